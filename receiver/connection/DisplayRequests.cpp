@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <sstream>
 
 namespace Receiver {
@@ -71,6 +73,144 @@ OrvDisplay::DisplayPropertiesSeq wireDisplays(const OrvDisplayInt::Displays& dis
     return list;
 }
 
+// Hands the end of a request to its caller; a caller's failure never reaches Ice's thread.
+void finish(const DisplayRequests::Done& done, std::exception_ptr refusal)
+{
+    if (!done) {
+        return;
+    }
+    try {
+        done(refusal);
+    } catch (const std::exception& e) {
+        LOG_ERROR("the display request's caller failed on its answer: " << e.what());
+    } catch (...) {
+        LOG_ERROR("the display request's caller failed on its answer");
+    }
+}
+
+// The answer to one setDisplayProperties.
+class SizeAnswer : public IceUtil::Shared {
+public:
+    SizeAnswer(Sender::ISenderDisplayIntfPrx display, long long width, long long height, DisplayRequests::Done done)
+        : m_display(std::move(display)), m_width(width), m_height(height), m_done(std::move(done))
+    {
+    }
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        std::exception_ptr refusal;
+        try {
+            m_display->end_setDisplayProperties(result);
+        } catch (...) {
+            refusal = refusalOf(m_width, m_height);
+        }
+        finish(m_done, refusal);
+    }
+
+    // Logs the failure being handled; the refusals the caller must see are returned.
+    static std::exception_ptr refusalOf(long long width, long long height)
+    {
+        try {
+            throw;
+        } catch (const Sender::DisplayResolutionNotSupportedException&) {
+            LOG_INFO("Display resolution ("
+                     << width << "x" << height
+                     << ") not supported for matching display resolution (setDisplayProperties)");
+            return std::current_exception();
+        } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
+            LOG_INFO("Not authorized to set the display resolution (setDisplayProperties)");
+            return std::current_exception();
+        } catch (const IceUtil::Exception& e) {
+            LOG_WARN(e << " (setDisplayProperties)");
+        } catch (...) {
+            LOG_WARN("Unhandled exception (setDisplayProperties)");
+        }
+        return nullptr;
+    }
+
+private:
+    const Sender::ISenderDisplayIntfPrx m_display;
+    const long long m_width;
+    const long long m_height;
+    const DisplayRequests::Done m_done;
+};
+
+// Asks the sender for the size of the displays' bounding box taken with the origin.
+void askSize(const Sender::ISenderDisplayIntfPrx& display, const OrvDisplayInt::Displays& displays,
+             DisplayRequests::Done done)
+{
+    const Box box = boundingBox(displays);
+    const long long width = box.right - box.left;
+    const long long height = box.bottom - box.top;
+    try {
+        // A layout wider or taller than the wire's int is no size a sender can take.
+        if (width > INT32_MAX || height > INT32_MAX) {
+            throw Sender::DisplayResolutionNotSupportedException();
+        }
+        if (!display) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        IceUtil::Handle<SizeAnswer> answer = new SizeAnswer(display, width, height, done);
+        display->begin_setDisplayProperties(
+            new Sender::IDisplayProperties(static_cast<Ice::Int>(width), static_cast<Ice::Int>(height)),
+            Ice::newCallback(answer, &SizeAnswer::completed));
+    } catch (...) {
+        finish(done, SizeAnswer::refusalOf(width, height));
+    }
+}
+
+// The answer to one setDisplays: done, or the single size in its place.
+class LayoutAnswer : public IceUtil::Shared {
+public:
+    LayoutAnswer(Sender::ISenderDisplayIntfPrx display, OrvDisplayInt::Displays displays, DisplayRequests::Done done)
+        : m_display(std::move(display)), m_displays(std::move(displays)), m_done(std::move(done))
+    {
+    }
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        try {
+            m_display->end_setDisplays(result);
+            finish(m_done, nullptr);
+            return;
+        } catch (const Sender::DisplayResolutionNotSupportedException&) {
+            std::ostringstream sizes;
+            for (const auto& d : m_displays) {
+                sizes << " (" << d.width << "x" << d.height << ")";
+            }
+            LOG_INFO("Requested display resolution(s)" << sizes.str()
+                                                       << " not supported for matching display layout (setDisplay)");
+        } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
+            LOG_INFO("Not authorized to set the display resolution (setDisplay)");
+            finish(m_done, std::current_exception());
+            return;
+        } catch (const Ice::OperationNotExistException&) {
+            LOG_WARN("Operation does not exist (setDisplay)");
+        } catch (const IceUtil::Exception& e) {
+            LOG_WARN(e << " (setDisplay)");
+        } catch (...) {
+            LOG_WARN("Unhandled exception (setDisplay)");
+        }
+        askSize(m_display, m_displays, m_done);
+    }
+
+private:
+    const Sender::ISenderDisplayIntfPrx m_display;
+    const OrvDisplayInt::Displays m_displays;
+    const DisplayRequests::Done m_done;
+};
+
+// Runs a request and waits for its end, throwing its refusal.
+void waitFor(const std::function<void(DisplayRequests::Done)>& request)
+{
+    auto answer = std::make_shared<std::promise<std::exception_ptr>>();
+    std::future<std::exception_ptr> answered = answer->get_future();
+    request([answer](std::exception_ptr refusal) { answer->set_value(refusal); });
+    if (const std::exception_ptr refusal = answered.get()) {
+        std::rethrow_exception(refusal);
+    }
+}
+
 } // namespace
 
 DisplayRequests::DisplayRequests(IDisplayRequestSession& session, DisplaysInfoFactory displaysInfo)
@@ -117,77 +257,42 @@ void DisplayRequests::addActivePhysicalDisplay(int index, OrvDisplayInt::Display
     displays.push_back(display);
 }
 
-void DisplayRequests::setDisplayResolution(const OrvDisplayInt::Displays& displays)
+void DisplayRequests::requestDisplayResolution(const OrvDisplayInt::Displays& displays, Done done)
 {
-    // The layout and its fallback to one size are one action: together they keep to the bound.
-    const auto deadline = std::chrono::steady_clock::now() + kPersonsActionBound;
     if (displays.empty()) {
-        setDisplayProperties(displays, deadline);
+        requestDisplayProperties(displays, std::move(done));
         return;
     }
     LOG_DEBUG("Displays Found: " << displays.size());
     m_session.updateMinXY(displays);
+    const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
     try {
-        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf(), deadline);
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
-        display->setDisplays(wireDisplays(displays));
-        return;
-    } catch (const Sender::DisplayResolutionNotSupportedException&) {
-        std::ostringstream sizes;
-        for (const auto& d : displays) {
-            sizes << " (" << d.width << "x" << d.height << ")";
-        }
-        LOG_INFO("Requested display resolution(s)" << sizes.str()
-                                                   << " not supported for matching display layout (setDisplay)");
-    } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
-        LOG_INFO("Not authorized to set the display resolution (setDisplay)");
-        throw;
-    } catch (const Ice::OperationNotExistException&) {
-        LOG_WARN("Operation does not exist (setDisplay)");
+        // The layout waits for the sender as long as the connection's calls do: a slow sender's
+        // late answer is its answer, and the single size follows only the sender's failure.
+        IceUtil::Handle<LayoutAnswer> answer = new LayoutAnswer(display, displays, done);
+        display->begin_setDisplays(wireDisplays(displays), Ice::newCallback(answer, &LayoutAnswer::completed));
     } catch (const IceUtil::Exception& e) {
         LOG_WARN(e << " (setDisplay)");
-    } catch (...) {
-        LOG_WARN("Unhandled exception (setDisplay)");
+        askSize(display, displays, std::move(done));
     }
-    setDisplayProperties(displays, deadline);
+}
+
+void DisplayRequests::setDisplayResolution(const OrvDisplayInt::Displays& displays)
+{
+    waitFor([this, &displays](Done done) { requestDisplayResolution(displays, std::move(done)); });
 }
 
 void DisplayRequests::setDisplayProperties(const OrvDisplayInt::Displays& displays)
 {
-    setDisplayProperties(displays, std::chrono::steady_clock::now() + kPersonsActionBound);
+    waitFor([this, &displays](Done done) { requestDisplayProperties(displays, std::move(done)); });
 }
 
-void DisplayRequests::setDisplayProperties(const OrvDisplayInt::Displays& displays,
-                                           std::chrono::steady_clock::time_point deadline)
+void DisplayRequests::requestDisplayProperties(const OrvDisplayInt::Displays& displays, Done done)
 {
-    const Box box = boundingBox(displays);
-    const long long width = box.right - box.left;
-    const long long height = box.bottom - box.top;
-    try {
-        // A layout wider or taller than the wire's int is no size a sender can take.
-        if (width > INT32_MAX || height > INT32_MAX) {
-            throw Sender::DisplayResolutionNotSupportedException();
-        }
-        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf(), deadline);
-        if (!display) {
-            throw IceUtil::NullHandleException(__FILE__, __LINE__);
-        }
-        display->setDisplayProperties(
-            new Sender::IDisplayProperties(static_cast<Ice::Int>(width), static_cast<Ice::Int>(height)));
-    } catch (const Sender::DisplayResolutionNotSupportedException&) {
-        LOG_INFO("Display resolution (" << width << "x" << height
-                                        << ") not supported for matching display resolution (setDisplayProperties)");
-        throw;
-    } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
-        LOG_INFO("Not authorized to set the display resolution (setDisplayProperties)");
-        throw;
-    } catch (const IceUtil::Exception& e) {
-        LOG_WARN(e << " (setDisplayProperties)");
-    } catch (...) {
-        LOG_WARN("Unhandled exception (setDisplayProperties)");
-    }
+    askSize(m_session.displayIntf(), displays, std::move(done));
 }
 
 void DisplayRequests::setExperienceMode(const QString& mode)

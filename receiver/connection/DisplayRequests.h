@@ -7,7 +7,7 @@
 #include <QString>
 
 #include <atomic>
-#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -18,14 +18,20 @@ namespace Receiver {
 // displays inside a rectangle, the experience mode and the three experience values. The session's
 // operations of the same names forward here.
 //
-// Every request is a two-way call that blocks its caller's thread until the sender answers, or
-// for kPersonsActionBound at the most: they are made on a person's action on the UI thread. The
-// sender's refusals of a layout or size that the caller must see ("not authorized", and "not
-// supported" of the single size) are passed on as the sender's exceptions, everything else is
-// logged. No lock: the two flags are single atomics.
+// The experience requests are two-way calls that block their caller's thread until the sender
+// answers, or for kPersonsActionBound at the most: they are made on a person's action on the UI
+// thread. The layout and size requests are the program's own (display matching at every set-up,
+// an automation request) and wait for the sender as long as any call of the connection, its
+// proxies' invocation time-out (the error time): requestDisplayResolution asks without blocking,
+// for the UI thread; setDisplayResolution and setDisplayProperties wait for its answer, for other
+// threads. The sender's refusals of a layout or size that the caller must see ("not authorized",
+// and "not supported" of the single size) are passed on as the sender's exceptions, everything
+// else is logged. No lock: the two flags are single atomics.
 class DisplayRequests {
 public:
     using DisplaysInfoFactory = std::function<std::shared_ptr<OrvDisplayInt::IDisplaysInfo>()>;
+    // The end of a layout or size request: null, or the sender's refusal the caller must see.
+    using Done = std::function<void(std::exception_ptr refusal)>;
 
     DisplayRequests(IDisplayRequestSession& session, DisplaysInfoFactory displaysInfo);
 
@@ -40,11 +46,17 @@ public:
     void addActivePhysicalDisplaysInWindow(OrvDisplayInt::Displays& displays, int x, int y, int width, int height);
     void addActivePhysicalDisplay(int index, OrvDisplayInt::Displays& displays);
 
-    // Throws Sender::DisplayResolutionNotAuthorizedException from either request, and
-    // Sender::DisplayResolutionNotSupportedException from the single-size fallback.
+    // Tells the session's view the layout and asks the sender for it, falling back to one size
+    // when the sender fails the layout (not when it refuses it as not authorized). Returns at
+    // once; done runs once, on an Ice thread when the sender answered or the call failed, on the
+    // calling thread when nothing could be sent. Its refusal is a
+    // Sender::DisplayResolutionNotAuthorizedException from either request or a
+    // Sender::DisplayResolutionNotSupportedException from the single size.
+    void requestDisplayResolution(const OrvDisplayInt::Displays& displays, Done done);
+    // The same, waiting for the end; throws the refusal. Not for the UI thread.
     void setDisplayResolution(const OrvDisplayInt::Displays& displays);
     // The size of the displays' bounding box taken with the origin (the view anchors the sender's
-    // desktop there); throws the sender's two refusals.
+    // desktop there); waits for the sender and throws its two refusals. Not for the UI thread.
     void setDisplayProperties(const OrvDisplayInt::Displays& displays);
 
     // "FixedImageQuality", "AdjustImageQuality" or "AdjustBandwidth", exactly.
@@ -55,7 +67,7 @@ public:
     void setDesiredBandwidth(int bandwidth);
 
 private:
-    void setDisplayProperties(const OrvDisplayInt::Displays& displays, std::chrono::steady_clock::time_point deadline);
+    void requestDisplayProperties(const OrvDisplayInt::Displays& displays, Done done);
 
     using ValueCall = std::function<void(const Sender::ISenderDisplayIntfPrx&)>;
     void setExperienceValue(const ValueCall& call, const char* failure);

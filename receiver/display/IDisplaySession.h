@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <exception>
+#include <functional>
+
 namespace Receiver {
 
 class KeybdMouseSession;
@@ -46,6 +49,28 @@ public:
     // screen-resolution-updated flag, so implementations keep that flag atomic.
     virtual OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) = 0;
     virtual void setDisplayResolution(const OrvDisplayInt::Displays& displays) = 0;
+    // The layout's request and the size's question without waiting, for the UI thread: each ends
+    // once, through its callback (done with null or the sender's refusal; answer with whether the
+    // sender told its size), on an Ice thread or on the calling thread. These defaults wait for
+    // the synchronous forms, which suits a session that answers at once.
+    virtual void requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                          std::function<void(std::exception_ptr refusal)> done)
+    {
+        std::exception_ptr refusal;
+        try {
+            setDisplayResolution(displays);
+        } catch (...) {
+            refusal = std::current_exception();
+        }
+        done(refusal);
+    }
+    virtual void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer)
+    {
+        int width = 0;
+        int height = 0;
+        getDisplayResolution(&width, &height);
+        answer(true, width, height);
+    }
 
 signals:
     void signalConnectionOk(IDisplaySession& session);

@@ -127,4 +127,23 @@ void DisplaySessionLink::setDisplayResolution(const OrvDisplayInt::Displays& dis
         m_session->setDisplayResolution(displays);
 }
 
+void DisplaySessionLink::requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                                  std::function<void(std::exception_ptr refusal)> done)
+{
+    if (m_session) {
+        m_session->requestDisplayResolution(displays, std::move(done));
+        return;
+    }
+    done(nullptr);
+}
+
+void DisplaySessionLink::askDisplayResolution(std::function<void(bool answered, int width, int height)> answer)
+{
+    if (m_session) {
+        m_session->askDisplayResolution(std::move(answer));
+        return;
+    }
+    answer(false, 0, 0);
+}
+
 } // namespace Receiver

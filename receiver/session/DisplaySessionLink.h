@@ -46,6 +46,9 @@ public:
     void sync() override;
     OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) override;
     void setDisplayResolution(const OrvDisplayInt::Displays& displays) override;
+    void requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                  std::function<void(std::exception_ptr refusal)> done) override;
+    void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer) override;
 
 private:
     QPointer<IReceiverSession> m_session;

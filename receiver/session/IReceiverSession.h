@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,9 +161,20 @@ public:
     virtual OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) = 0;
     // Tells the display view the layout and asks the sender for it; passes on the sender's
     // refusals Sender::DisplayResolutionNotAuthorizedException and (from the single-size
-    // fallback) Sender::DisplayResolutionNotSupportedException.
+    // fallback) Sender::DisplayResolutionNotSupportedException. Waits for the sender as long as
+    // the connection's calls do (the error time): not for the UI thread.
     virtual void setDisplayResolution(const OrvDisplayInt::Displays& displays) = 0;
+    // The same without waiting, for the UI thread: done runs once, with null or the refusal, on
+    // an Ice thread when the sender answered or the call failed (on the calling thread when
+    // nothing could be sent).
+    virtual void requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                          std::function<void(std::exception_ptr refusal)> done) = 0;
+    // The sender's current display size; the outputs stay as they were when the sender does not
+    // tell it. Waits as setDisplayResolution does.
     virtual void getDisplayResolution(int* width, int* height) = 0;
+    // The same without waiting: answer runs once, as done above, with answered false when the
+    // sender did not tell the size.
+    virtual void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer) = 0;
     virtual void setExperienceMode(QString mode) = 0;
     virtual void setMinimumImageQuality(int quality) = 0;
     virtual void setMinimumUpdateRate(int rate) = 0;

@@ -326,7 +326,16 @@ void PostAuthenticationTasks::connectVideoLayer(bool)
 
 void PostAuthenticationTasks::establishExtensionConnections(bool)
 {
-    for (const auto& entry : remoteClients(m_connection.extensionObjects())) {
+    const auto clients = remoteClients(m_connection.extensionObjects());
+    if (!clients.empty()) {
+        // A client's connect asks the sender (a video extension's stream protocol choice); the
+        // monitors watch it from here, so that a sender stopping during these calls is warned
+        // about and given up on in the warning and error times, not only once the calls have
+        // waited out the error time.
+        startMonitors();
+        m_monitorsStarted = true;
+    }
+    for (const auto& entry : clients) {
         const auto start = std::chrono::steady_clock::now();
         try {
             auto* client = dynamic_cast<IRemoteClient*>(entry.second.get());
@@ -373,6 +382,18 @@ void PostAuthenticationTasks::disconnectExtensionConnections(bool)
 }
 
 void PostAuthenticationTasks::startConnectionStatusMonitors(bool)
+{
+    if (m_monitorsStarted) {
+        // Started before the extension clients connected: a new start would forget how long the
+        // sender has been silent.
+        m_monitorsStarted = false;
+        LOG_DEBUG("the monitors watch since the extension connections");
+        return;
+    }
+    startMonitors();
+}
+
+void PostAuthenticationTasks::startMonitors()
 {
     m_session.resetSyncPulse();
     m_session.setSenderTimeout();

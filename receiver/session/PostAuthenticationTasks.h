@@ -21,7 +21,9 @@ class ReceiverSession;
 // the primary systems, hand the connected event to the UI thread, load and hook the extension
 // objects, connect the extension clients, start the monitors, start the video pipeline, report
 // completion and keep the program from being napped. Three can be undone: the extension objects,
-// the extension clients and the process activity.
+// the extension clients and the process activity. When there are extension clients, the monitors
+// start before they connect: a client's connect talks to the sender, and a sender that stops there
+// is warned about and given up on at the warning and error times as anywhere later.
 //
 // Threads: the steps run on the thread running the phase (connect or reconnect thread), the
 // undos where the connection is destroyed. The connection and the session outlive the object.
@@ -64,6 +66,7 @@ public:
 
 private:
     void runHook(const std::function<void()>& hook, const char* name);
+    void startMonitors();
 
     ReceiverConnection& m_connection;
     ReceiverSession& m_session;
@@ -71,6 +74,9 @@ private:
     PostAuthenticationHooks m_hooks;
     // Whether this connection began the process activity, so an undo without it stays quiet.
     std::atomic<bool> m_activityStarted{false};
+    // Set when the extension clients' step started the monitors of this run, cleared by the
+    // monitors' own step, which then leaves them watching.
+    bool m_monitorsStarted = false;
 };
 
 } // namespace Receiver

@@ -68,11 +68,14 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
     if (!m_collaborators.mediaControl) {
         m_collaborators.mediaControl = std::make_shared<RegistryMediaControl>();
     }
+    m_prefetchQuestion = std::make_unique<ImagePrefetchQuestion>(
+        [this](int count, ImagePrefetchQuestion::Answer answer) { applyPrefetchAnswer(count, answer); });
     createImageParts();
 }
 
 ReceiverSession::~ReceiverSession()
 {
+    m_prefetchQuestion->forget();
     m_destroying.store(true);
     destroyConnectReconnectThread();
     reapDisconnectTasks(true);

@@ -12,6 +12,7 @@
 #include "receiver/session/ClipboardSession.h"
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/session/ImagePrefetchQuestion.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/SenderPingWatch.h"
 #include "receiver/session/SessionCollaborators.h"
@@ -154,7 +155,10 @@ public:
     bool isMatchReceiverPhysicalDisplaysEnabled() override;
     OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) override;
     void setDisplayResolution(const OrvDisplayInt::Displays& displays) override;
+    void requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                  std::function<void(std::exception_ptr refusal)> done) override;
     void getDisplayResolution(int* width, int* height) override;
+    void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer) override;
     void setExperienceMode(QString mode) override;
     void setMinimumImageQuality(int quality) override;
     void setMinimumUpdateRate(int rate) override;
@@ -313,6 +317,8 @@ public:
     void createConsumerFactory();
     void onCodecChanged();
     void enableImagePrefetch(bool enabled);
+    // The sender's answer to the prefetch question for count, on the Ice thread that got it.
+    void applyPrefetchAnswer(int count, ImagePrefetchQuestion::Answer answer);
     virtual void createRequestImageUpdateThread();
     virtual void destroyRequestImageUpdateThread();
     // Wakes the pump when the session is connected and has one.
@@ -329,6 +335,9 @@ public:
         int maximum;
     };
     ImageRequestCounts imageRequestCounts();
+    // True once the sender answered every prefetch question setMaxImageUpdateRequests asked so
+    // far, within the limit.
+    bool waitForPrefetchAnswers(std::chrono::milliseconds limit) const;
     bool isFullImageWanted() const { return m_fullImageWanted.load(); }
     // Statistics, the device factory and the channel wrappers (ReceiverSessionDevices.cpp).
     // The connect sequence's set-up steps call these on the connect thread: the statistics of
@@ -443,6 +452,9 @@ private:
     int m_outstandingImageRequests = 0;
     int m_allowedImageRequests = 1;
     int m_maxImageRequests = 1;
+    // Asks the sender about prefetch for setMaxImageUpdateRequests; forgotten first thing in the
+    // destructor, so that no late answer meets a session going away.
+    std::unique_ptr<ImagePrefetchQuestion> m_prefetchQuestion;
     QString m_authenticatorId;
     std::atomic<bool> m_firstConnectAttempt{true};
     std::atomic<bool> m_experienceModeSupported{false};

@@ -71,6 +71,12 @@ void ReceiverSession::setDisplayResolution(const OrvDisplayInt::Displays& displa
     m_displayRequests->requests.setDisplayResolution(displays);
 }
 
+void ReceiverSession::requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                               std::function<void(std::exception_ptr refusal)> done)
+{
+    m_displayRequests->requests.requestDisplayResolution(displays, std::move(done));
+}
+
 void ReceiverSession::setExperienceMode(QString mode)
 {
     m_displayRequests->requests.setExperienceMode(mode);

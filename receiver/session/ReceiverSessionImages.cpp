@@ -228,39 +228,37 @@ void ReceiverSession::setMaxImageUpdateRequests(int count)
                                            << m_maxImageRequests);
         return;
     }
-    // The sender is asked before the lock is taken: a slow answer must not hold up the
-    // count-down of completed updates on the Ice threads. The UI thread asks, when a person
-    // changes the count and after each connect, so a stopped sender holds it a short while only.
-    enum class Prefetch { Supported, Declined, Missing, Failed } prefetch = Prefetch::Failed;
-    try {
-        const ProxyContainerPtr proxies = getProxies();
-        const Sender::ISenderDisplayIntfPrx display =
-            boundForPersonsAction(proxies ? proxies->displayIntf() : Sender::ISenderDisplayIntfPrx());
-        if (!display) {
-            throw IceUtil::NullHandleException(__FILE__, __LINE__);
-        }
-        prefetch = display->isImagePrefetchEnabled() ? Prefetch::Supported : Prefetch::Declined;
-    } catch (const Ice::OperationNotExistException&) {
-        prefetch = Prefetch::Missing;
-    } catch (const IceUtil::Exception& e) {
-        LOG_ERROR(e);
-    }
+    // The UI thread asks, after each connect and when a person changes the count. The question
+    // waits for the sender as long as the connection's calls do, on no thread of ours, and its
+    // answer is applied when it comes: a slow sender still gets its maximum, a stopped one holds
+    // up neither the UI thread nor the count-down of completed updates on the Ice threads.
+    const ProxyContainerPtr proxies = getProxies();
+    m_prefetchQuestion->ask(proxies ? proxies->displayIntf() : Sender::ISenderDisplayIntfPrx(), count);
+}
+
+void ReceiverSession::applyPrefetchAnswer(int count, ImagePrefetchQuestion::Answer answer)
+{
     QMutexLocker lock(&m_imageRequestLock);
-    switch (prefetch) {
-    case Prefetch::Supported:
+    switch (answer) {
+    case ImagePrefetchQuestion::Answer::Supported:
         m_allowedImageRequests = m_maxImageRequests = count;
         LOG_DEBUG("Image prefetch is supported. Maximum image update requests: " << m_allowedImageRequests);
         break;
-    case Prefetch::Declined:
+    case ImagePrefetchQuestion::Answer::Declined:
         break;
-    case Prefetch::Missing:
+    case ImagePrefetchQuestion::Answer::Missing:
         LOG_DEBUG("Image prefetch is not supported");
         m_allowedImageRequests = m_maxImageRequests = 1;
         break;
-    case Prefetch::Failed:
+    case ImagePrefetchQuestion::Answer::Failed:
         m_allowedImageRequests = 1;
         break;
     }
+}
+
+bool ReceiverSession::waitForPrefetchAnswers(std::chrono::milliseconds limit) const
+{
+    return m_prefetchQuestion->waitForAnswers(limit);
 }
 
 void ReceiverSession::enableImagePrefetch(bool enabled)

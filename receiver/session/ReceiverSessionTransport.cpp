@@ -3,14 +3,17 @@
 #include "ReceiverSession.h"
 
 #include "Properties/IPropertyAdapter.h"
-#include "receiver/connection/PersonsActionBound.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/SenderCapabilitiesParser.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 
+#include <Ice/Ice.h>
 #include <Ice/LocalException.h>
 #include <IceUtil/Exception.h>
+
+#include <future>
+#include <memory>
 
 namespace Receiver {
 
@@ -131,33 +134,96 @@ std::string ReceiverSession::connectionTypeToString(ConnectionType type)
     return Receiver::connectionTypeToString(type);
 }
 
-void ReceiverSession::getDisplayResolution(int* width, int* height)
+namespace {
+
+// The answer to one getDisplayProperties.
+class DisplaySizeAnswer : public IceUtil::Shared {
+public:
+    using Answer = std::function<void(bool answered, int width, int height)>;
+
+    DisplaySizeAnswer(Sender::ISenderDisplayIntfPrx display, Answer answer)
+        : m_display(std::move(display)), m_answer(std::move(answer))
+    {
+    }
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        try {
+            const Sender::IDisplayPropertiesPtr size = m_display->end_getDisplayProperties(result);
+            if (!size) {
+                throw IceUtil::NullHandleException(__FILE__, __LINE__);
+            }
+            give(m_answer, true, size->width, size->height);
+        } catch (const IceUtil::Exception& e) {
+            LOG_DEBUG(e);
+            give(m_answer, false, 0, 0);
+        } catch (...) {
+            LOG_ERROR("Unhandled exception");
+            give(m_answer, false, 0, 0);
+        }
+    }
+
+    // A caller's failure never reaches Ice's thread.
+    static void give(const Answer& answer, bool answered, int width, int height)
+    {
+        try {
+            answer(answered, width, height);
+        } catch (const std::exception& e) {
+            LOG_ERROR("the display size's caller failed on its answer: " << e.what());
+        } catch (...) {
+            LOG_ERROR("the display size's caller failed on its answer");
+        }
+    }
+
+private:
+    const Sender::ISenderDisplayIntfPrx m_display;
+    const Answer m_answer;
+};
+
+} // namespace
+
+void ReceiverSession::askDisplayResolution(std::function<void(bool answered, int width, int height)> answer)
 {
     const ProxyContainerPtr proxies = getProxies();
     if (!proxies) {
         LOG_ERROR("Error: Invalid pointer detected");
+        DisplaySizeAnswer::give(answer, false, 0, 0);
         return;
     }
     try {
-        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(proxies->displayIntf());
+        // The program's own question (display matching, automation): it waits for a slow sender
+        // as long as the connection's calls do.
+        const Sender::ISenderDisplayIntfPrx display = proxies->displayIntf();
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
-        const Sender::IDisplayPropertiesPtr answer = display->getDisplayProperties();
-        if (!answer) {
-            throw IceUtil::NullHandleException(__FILE__, __LINE__);
-        }
-        if (width != nullptr) {
-            *width = answer->width;
-        }
-        if (height != nullptr) {
-            *height = answer->height;
-        }
+        IceUtil::Handle<DisplaySizeAnswer> asked = new DisplaySizeAnswer(display, answer);
+        display->begin_getDisplayProperties(Ice::newCallback(asked, &DisplaySizeAnswer::completed));
     } catch (const IceUtil::Exception& e) {
         LOG_DEBUG(e);
-    } catch (...) {
-        LOG_ERROR("Unhandled exception");
-        throw;
+        DisplaySizeAnswer::give(answer, false, 0, 0);
+    }
+}
+
+void ReceiverSession::getDisplayResolution(int* width, int* height)
+{
+    struct Size {
+        bool answered = false;
+        int width = 0;
+        int height = 0;
+    };
+    auto promised = std::make_shared<std::promise<Size>>();
+    std::future<Size> size = promised->get_future();
+    askDisplayResolution([promised](bool answered, int w, int h) { promised->set_value(Size{answered, w, h}); });
+    const Size told = size.get();
+    if (!told.answered) {
+        return;
+    }
+    if (width != nullptr) {
+        *width = told.width;
+    }
+    if (height != nullptr) {
+        *height = told.height;
     }
 }
 

@@ -100,7 +100,10 @@ void DisplayView::setup(int width, int height)
     m_model->initialize(this);
     // The debug panel's plug-ins are not handed the render state: the panel offers no way to
     // make one, and a plug-in this view did not load itself gets nothing of the session.
-    checkForResolutionUpdateRequest(width, height);
+    // Display matching handles the UI thread's events while it waits for the sender; a view that
+    // went meanwhile is set up no further.
+    if (!checkForResolutionUpdateRequest(width, height))
+        return;
     m_model->getComponent<IResolutionState>().setResolution(width, height, true);
     slotResolutionModified(width, height);
     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -188,10 +189,12 @@ protected:
     void paintGL() override;
 
     // Display matching's parts.
-    void checkForResolutionUpdateRequest(int& width, int& height);
+    // False when the view went while the UI thread handled its events waiting for the sender:
+    // the caller then touches nothing of it.
+    bool checkForResolutionUpdateRequest(int& width, int& height);
     OrvDisplayInt::Displays getCustomDisplayProperties(std::map<std::string, Utilities::QProperty*>& properties);
     OrvDisplayInt::Displays getMatchResolutionDisplayProperties(bool physicalDisplays);
-    void handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays);
+    bool handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays);
     void forceWindowPlacement(int x, int y);
     // The user-facing messages of display matching (the error table's id, or free text); tests
     // record them instead.
@@ -203,8 +206,11 @@ private:
     void updateOverlays();
     void handleMouseEvent(QMouseEvent* event, QEvent::Type type);
     // Waits for the sender's confirmation while the UI thread keeps handling its events; true
-    // when the confirmation came, including at the last poll.
+    // when the confirmation came, including at the last poll (false when the view went).
     bool waitForResolutionUpdate();
+    // Handles the UI thread's events until finished() holds, polled every kResolutionUpdatePoll;
+    // false when the view went meanwhile (finished is not asked again then).
+    bool handleEventsUntil(const std::function<bool()>& finished);
     std::shared_ptr<ReceiverPenSystem> penSystem() const;
 
     std::shared_ptr<DisplayModel> m_model;

@@ -17,8 +17,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <typeinfo>
 
 namespace Receiver {
@@ -36,9 +41,56 @@ UserProperties& userProperties()
     return *user;
 }
 
+// The end of one of the session's requests, written once on the thread that ends it and read on
+// the UI thread.
+class SessionAnswer {
+public:
+    void end(std::exception_ptr refusal)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refusal = refusal;
+        m_ended = true;
+    }
+    void end(bool answered, int width, int height)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = answered;
+        m_width = width;
+        m_height = height;
+        m_ended = true;
+    }
+    bool ended() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ended;
+    }
+    std::exception_ptr refusal() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_refusal;
+    }
+    // The size told; the outputs stay as they were when the sender did not tell it.
+    void size(int& width, int& height) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_answered) {
+            width = m_width;
+            height = m_height;
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_ended = false;
+    std::exception_ptr m_refusal;
+    bool m_answered = false;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 } // namespace
 
-void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
+bool DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
 {
     UserProperties& properties = userProperties();
     auto sessionMap = properties.getPerSessionDisplayProperties(m_session.getId());
@@ -58,7 +110,8 @@ void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
     }
 
     if (!layout.empty()) {
-        handleResolutionUpdateRequested(layout);
+        if (!handleResolutionUpdateRequested(layout))
+            return false;
         if (m_matchResolutionActive) {
             const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(layout);
             width = box.right - box.left;
@@ -67,6 +120,7 @@ void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
     }
     if (match && m_matchResolutionActive)
         forceWindowPlacement(m_minX, m_minY);
+    return true;
 }
 
 OrvDisplayInt::Displays
@@ -102,33 +156,61 @@ bool DisplayView::waitForResolutionUpdate()
 {
     if (m_session.getScreenResolutionUpdated())
         return true;
-    // The confirmation arrives on an Ice thread; the UI thread keeps handling its events while it
-    // waits, so the windows stay responsive for the whole wait.
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
+    // The confirmation arrives on an Ice thread.
     const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline)
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
+    if (!handleEventsUntil([this, deadline] {
+            return m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline;
+        }))
+        return false;
     // A confirmation seen by the last poll counts as found.
     return m_session.getScreenResolutionUpdated();
 }
 
-void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
+bool DisplayView::handleEventsUntil(const std::function<bool()>& finished)
 {
+    if (finished())
+        return true;
+    // The UI thread keeps handling its events while it waits, so the windows stay responsive for
+    // the whole wait; one of those events may end the session and take this view with it.
+    const QPointer<DisplayView> self(this);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!self || finished())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return !self.isNull();
+}
+
+bool DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
+{
+    const QPointer<DisplayView> self(this);
     try {
         m_session.setScreenResolutionUpdated(false);
-        m_session.setDisplayResolution(displays);
+        // The layout and the size are the program's own questions: they wait for a slow sender's
+        // answer as long as the connection's calls do, the UI thread handling its events meanwhile.
+        const auto layout = std::make_shared<SessionAnswer>();
+        m_session.requestDisplayResolution(displays, [layout](std::exception_ptr refusal) { layout->end(refusal); });
+        if (!handleEventsUntil([layout] { return layout->ended(); }))
+            return false;
+        if (const std::exception_ptr refusal = layout->refusal())
+            std::rethrow_exception(refusal);
         const bool confirmed = waitForResolutionUpdate();
+        if (!self)
+            return false;
         if (!confirmed)
             LOG_DEBUG("Wait for sender screen update timed out.");
 
+        const auto size = std::make_shared<SessionAnswer>();
+        m_session.askDisplayResolution(
+            [size](bool answered, int width, int height) { size->end(answered, width, height); });
+        if (!handleEventsUntil([size] { return size->ended(); }))
+            return false;
         int senderWidth = 0, senderHeight = 0;
-        m_session.getDisplayResolution(&senderWidth, &senderHeight);
+        size->size(senderWidth, senderHeight);
         const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(displays);
         if (senderWidth == box.right - box.left && senderHeight == box.bottom - box.top) {
             LOG_DEBUG("Resolution change succeeded");
@@ -148,6 +230,7 @@ void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays&
     } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
         m_matchResolutionActive = false;
     }
+    return true;
 }
 
 void DisplayView::forceWindowPlacement(int x, int y)

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
 using ConnectionTesting::SenderFixture;
 using OrvDisplayInt::DisplayProperties;
 using OrvDisplayInt::Displays;
@@ -222,6 +227,49 @@ TEST_F(DisplayRequestsTest, ALayoutTooLargeForTheWireIsNotSupportedAndNotSent)
     sender().dropOperations({"setDisplays"});
     const Displays huge{display(-2000000000, 0, 100, 100), display(2000000000, 0, 100, 100)};
     EXPECT_THROW(requests().setDisplayResolution(huge), Sender::DisplayResolutionNotSupportedException);
+    EXPECT_TRUE(sender().displayRequests().sizes.empty());
+}
+
+// A sender that answers the layout after a second and a half is slow, not failing: the layout is
+// its answer and no single size follows it, whether the caller waits (an automation request's
+// thread) or asks and is told later (the UI thread, which the request does not hold).
+TEST_F(DisplayRequestsTest, ALayoutAnsweredLateIsTheAnswerAndNoSizeFollows)
+{
+    // The error time the session's proxies carry.
+    m_session.display = Sender::ISenderDisplayIntfPrx::uncheckedCast(m_session.display->ice_invocationTimeout(9000));
+    sender().display().delay("setDisplays", 1500ms);
+    DisplayRequests subject = requests();
+    auto start = std::chrono::steady_clock::now();
+    subject.setDisplayResolution(sideBySide());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(sender().displayRequests().layouts.size(), 1u);
+    EXPECT_TRUE(sender().displayRequests().sizes.empty());
+
+    auto ended = std::make_shared<std::promise<std::exception_ptr>>();
+    std::future<std::exception_ptr> end = ended->get_future();
+    start = std::chrono::steady_clock::now();
+    subject.requestDisplayResolution(sideBySide(), [ended](std::exception_ptr refusal) { ended->set_value(refusal); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the request waited for the sender";
+    ASSERT_EQ(end.wait_for(20s), std::future_status::ready);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_FALSE(end.get());
+    EXPECT_EQ(sender().displayRequests().layouts.size(), 2u);
+    EXPECT_TRUE(sender().displayRequests().sizes.empty());
+    EXPECT_EQ(m_session.viewLayouts.size(), 2u);
+}
+
+// What the sender answers reaches the asking caller as the waiting form throws it.
+TEST_F(DisplayRequestsTest, AnAskedRequestEndsWithTheRefusalTheWaitingFormThrows)
+{
+    refuse(sender(), "setDisplays", false);
+    auto ended = std::make_shared<std::promise<std::exception_ptr>>();
+    std::future<std::exception_ptr> end = ended->get_future();
+    requests().requestDisplayResolution(sideBySide(),
+                                        [ended](std::exception_ptr refusal) { ended->set_value(refusal); });
+    ASSERT_EQ(end.wait_for(20s), std::future_status::ready);
+    const std::exception_ptr refusal = end.get();
+    ASSERT_TRUE(refusal);
+    EXPECT_THROW(std::rethrow_exception(refusal), Sender::DisplayResolutionNotAuthorizedException);
     EXPECT_TRUE(sender().displayRequests().sizes.empty());
 }
 

@@ -3,8 +3,11 @@
 #include "receiver/display/IDisplaySession.h"
 
 #include <atomic>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Receiver {
@@ -65,9 +68,52 @@ public:
             onDisplayResolution(displays);
     }
 
+    // With a delay, the asked forms answer from a thread of their own after it, as a slow
+    // sender's answers arrive on an Ice thread; without one they answer at once.
+    std::chrono::milliseconds answerDelay{0};
+    void requestDisplayResolution(const OrvDisplayInt::Displays& displays,
+                                  std::function<void(std::exception_ptr refusal)> done) override
+    {
+        if (answerDelay.count() == 0) {
+            IDisplaySession::requestDisplayResolution(displays, std::move(done));
+            return;
+        }
+        requestedLayouts.push_back(displays);
+        if (onDisplayResolution)
+            onDisplayResolution(displays);
+        later([done] { done(nullptr); });
+    }
+    void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer) override
+    {
+        if (answerDelay.count() == 0) {
+            IDisplaySession::askDisplayResolution(std::move(answer));
+            return;
+        }
+        const int width = displayWidth;
+        const int height = displayHeight;
+        later([answer, width, height] { answer(true, width, height); });
+    }
+    ~FakeReceiverSession() override
+    {
+        for (auto& answering : m_answering)
+            answering.join();
+    }
+
     // Emit the connection-status signals as the session's status thread would.
     void reportConnectionOk() { emit signalConnectionOk(*this); }
     void reportConnectionWarning() { emit signalConnectionWarning(*this); }
+
+private:
+    void later(std::function<void()> answer)
+    {
+        const auto delay = answerDelay;
+        m_answering.emplace_back([delay, answer] {
+            std::this_thread::sleep_for(delay);
+            answer();
+        });
+    }
+
+    std::vector<std::thread> m_answering;
 };
 
 } // namespace Testing

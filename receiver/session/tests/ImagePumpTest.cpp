@@ -107,6 +107,7 @@ TEST_P(ImagePumpCountTest, RequestsOutstandingFollowPrefetchAndTheCopyRate)
 
     startPump(session);
     session.setMaxImageUpdateRequests(4);
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
     EXPECT_EQ(session.imageRequestCounts().maximum, row.maximum);
     EXPECT_EQ(session.imageRequestCounts().outstanding, 1);
 
@@ -168,6 +169,7 @@ TEST_F(ImagePumpTest, AMaximumBelowOneIsRefusedAndTheSenderIsAskedOutsideTheLock
 {
     ReceiverSession& session = connectedSession();
     session.setMaxImageUpdateRequests(3);
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
     {
         LogCapture log(Utilities::Log::WARN);
         session.setMaxImageUpdateRequests(0);
@@ -190,7 +192,45 @@ TEST_F(ImagePumpTest, AMaximumBelowOneIsRefusedAndTheSenderIsAskedOutsideTheLock
     EXPECT_EQ(countDown.wait_for(10s), std::future_status::ready);
     release.set_value();
     asking.get();
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
     EXPECT_EQ(session.imageRequestCounts().maximum, 1);
+}
+
+// A sender slow to answer the prefetch question after a connect is no sender that failed it: its
+// late answer sets the maximum and the pump keeps that many requests outstanding. The question
+// holds up nobody meanwhile.
+TEST_F(ImagePumpTest, APrefetchAnswerAfterASecondAndAHalfStillSetsTheMaximum)
+{
+    sender().setImagePrefetch(true);
+    ReceiverSession& session = connectedSession();
+    startPump(session);
+    sender().display().delay("isImagePrefetchEnabled", 1500ms);
+    const auto asked = std::chrono::steady_clock::now();
+    session.setMaxImageUpdateRequests(4);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "the question waited for the sender";
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 1500ms);
+    EXPECT_EQ(session.imageRequestCounts().maximum, 4);
+    EXPECT_EQ(session.imageRequestCounts().allowed, 4);
+    completeUpdate(session);
+    EXPECT_TRUE(waitForOutstanding(session, 4));
+    EXPECT_TRUE(sender().display().waitForCall("requestImageUpdate", 5));
+    session.destroyRequestImageUpdateThread();
+}
+
+// A later count asked while an earlier question is still unanswered is the one that holds.
+TEST_F(ImagePumpTest, TheLatestCountWinsOverAnEarlierLateAnswer)
+{
+    sender().setImagePrefetch(true);
+    ReceiverSession& session = connectedSession();
+    sender().display().delay("isImagePrefetchEnabled", 700ms);
+    session.setMaxImageUpdateRequests(6);
+    ASSERT_TRUE(sender().display().waitForCall("isImagePrefetchEnabled", 1));
+    sender().display().delay("isImagePrefetchEnabled", 0ms);
+    session.setMaxImageUpdateRequests(2);
+    // Both answered, the earlier one last.
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
+    EXPECT_EQ(session.imageRequestCounts().maximum, 2);
 }
 
 struct CodecCase {

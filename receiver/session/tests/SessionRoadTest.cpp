@@ -34,6 +34,8 @@
 #include "utilities/Statistics/DataTrackerHelper.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -69,6 +71,47 @@ private:
     std::string m_id;
     ClientConnectResult m_result;
     std::shared_ptr<std::vector<std::string>> m_calls;
+};
+
+// An extension's client whose connect meets a sender that stops there: the sender stops answering
+// (its pings held, its connection open) and the connect waits, as a call to a stopped sender does,
+// until the session reported the connection's error or the limit.
+class StoppingClient : public ExtensionObject, public IRemoteClient {
+public:
+    StoppingClient(IConnection* connection, SenderSimulator::SenderMain& sender, std::function<bool()> errorSeen,
+                   std::chrono::milliseconds limit)
+        : ExtensionObject(connection), m_sender(sender), m_errorSeen(std::move(errorSeen)), m_limit(limit)
+    {
+    }
+    std::string getId() const override { return "StoppingClient"; }
+    unsigned features() override { return Features::RemoteClient; }
+    unsigned mode() override { return 1; }
+    ClientConnectResult connect() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = std::chrono::steady_clock::now();
+        }
+        m_sender.holdPings(true);
+        const auto deadline = std::chrono::steady_clock::now() + m_limit;
+        while (!m_errorSeen() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ClientConnectResult::ConnectFailed;
+    }
+    void disconnect() override {}
+    std::chrono::steady_clock::time_point stopped() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stopped;
+    }
+
+private:
+    SenderSimulator::SenderMain& m_sender;
+    std::function<bool()> m_errorSeen;
+    std::chrono::milliseconds m_limit;
+    mutable std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_stopped;
 };
 
 // An object that says it is a client but is none.
@@ -253,6 +296,72 @@ TEST_F(SessionRoadTest, ClientsThatDoNotConnectArePassedOverAndTheReceiversOwnVi
     EXPECT_EQ(*clientCalls, (std::vector<std::string>{"connect VideoClient", "connect OtherClient",
                                                       "disconnect VideoClient", "disconnect OtherClient"}));
     EXPECT_EQ(log.linesWith("Disconnect Failure: ").size(), 1u) << "the object that is no client";
+}
+
+constexpr std::chrono::milliseconds kWarning{1000};
+constexpr std::chrono::milliseconds kError{4000};
+
+// A sender that stops while an extension client connects: the monitors watch it from the start
+// of the clients' step, so the warning comes at the warning time and the error at the error time
+// after the stop, not only once the client's call has waited out the error time.
+TEST_F(SessionRoadTest, ASenderStoppedAtTheExtensionConnectionsIsWarnedAboutAndGivenUpInTheirTimes)
+{
+    struct Seen {
+        std::mutex mutex;
+        std::chrono::steady_clock::time_point warning, error;
+        bool warned = false, failed = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto errorSeen = [seen] {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        return seen->failed;
+    };
+    auto client = std::make_shared<std::shared_ptr<StoppingClient>>();
+    SenderSimulator::SenderMain& sender = m_simulator->senderMain();
+    m_hooks.createExtensionObjects = [&sender, errorSeen, client](IConnection* connection, unsigned) {
+        *client = std::make_shared<StoppingClient>(connection, sender, errorSeen, 3 * kError);
+        return Receiver::PostAuthenticationHooks::ExtensionObjects{{"video", *client}};
+    };
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+    ReceiverSession& session = makeSession();
+    session.setWarnTimeout(static_cast<int>(kWarning.count()));
+    session.setErrorTimeout(static_cast<int>(kError.count()));
+    QObject::connect(&session, &IReceiverSession::signalConnectionWarning, [seen](IReceiverSession&) {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        if (!seen->warned) {
+            seen->warning = std::chrono::steady_clock::now();
+            seen->warned = true;
+        }
+    });
+    QObject::connect(&session, &IReceiverSession::signalConnectionError, [seen](IReceiverSession&) {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        if (!seen->failed) {
+            seen->error = std::chrono::steady_clock::now();
+            seen->failed = true;
+        }
+    });
+
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }, 30s));
+    sender.holdPings(false);
+    ASSERT_TRUE(*client);
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    ASSERT_TRUE(seen->warned);
+    ASSERT_TRUE(seen->failed);
+    const auto stopped = (*client)->stopped();
+    const auto warning = std::chrono::duration_cast<std::chrono::milliseconds>(seen->warning - stopped);
+    const auto error = std::chrono::duration_cast<std::chrono::milliseconds>(seen->error - stopped);
+    RecordProperty("warningMs", static_cast<int>(warning.count()));
+    RecordProperty("errorMs", static_cast<int>(error.count()));
+    // The thresholds are exceeded only after their time, and one late check is forgiven; the
+    // margin is for a loaded machine.
+    EXPECT_GE(warning, kWarning) << warning.count() << " ms";
+    EXPECT_LE(warning, kWarning + 1500ms) << warning.count() << " ms";
+    EXPECT_GE(error, kError) << error.count() << " ms";
+    EXPECT_LE(error, kError + 1500ms) << error.count() << " ms";
 }
 
 // Without hooks of its own the sequence loads the program's extensions: the video client the

@@ -294,9 +294,10 @@ TEST_F(SessionSenderTest, TheExperienceModeReachesTheSenderOnlyWhileConnected)
     EXPECT_EQ(notSupported, 1);
 }
 
-// A sender that stops answering one of the calls a person's action makes on the UI thread (a
-// setting changed, a window matched to the local displays): the call gives up on it after a short
-// while, although the connection's error time is the real one.
+// A sender that stops answering one of the calls made on the UI thread (a setting changed, a
+// window matched to the local displays, the questions after a connect): the call gives up on it
+// after a short while, or returns at once and leaves the answer to come, although the
+// connection's error time is the real one.
 struct PersonsActionCall {
     const char* name;
     SenderSimulator::Peer& (*peer)(SenderSimulator::SenderMain&);
@@ -325,24 +326,25 @@ const PersonsActionCall kPersonsActionCalls[] = {
     {"MinimumUpdateRate", displayPeer, "setMinimumUpdateRate", [](ReceiverSession& s) { s.setMinimumUpdateRate(20); }},
     {"DesiredBandwidth", displayPeer, "setDesiredBandwidth", [](ReceiverSession& s) { s.setDesiredBandwidth(5000); }},
     {"QualityBoost", codecPeer, "setQualityBoost", [](ReceiverSession& s) { s.slotSetQualityBoost(true); }},
+    // Display matching's questions are the program's own: they wait for the sender as long as
+    // the connection's calls do, and the UI thread asks them without waiting for the answer.
     {"DisplayLayout", displayPeer, "setDisplays",
      [](ReceiverSession& s) {
          OrvDisplayInt::DisplayProperties display;
          display.width = 1920;
          display.height = 1080;
-         s.setDisplayResolution({display});
+         s.requestDisplayResolution({display}, [](std::exception_ptr) {});
      }},
-    {"DisplaySize", displayPeer, "setDisplayProperties", [](ReceiverSession& s) { s.setDisplayResolution({}); }},
+    {"DisplaySize", displayPeer, "setDisplayProperties",
+     [](ReceiverSession& s) { s.requestDisplayResolution({}, [](std::exception_ptr) {}); }},
     {"DesktopSize", displayPeer, "getDisplayProperties",
-     [](ReceiverSession& s) {
-         int width = 0, height = 0;
-         s.getDisplayResolution(&width, &height);
-     }},
+     [](ReceiverSession& s) { s.askDisplayResolution([](bool, int, int) {}); }},
     {"MaxImageUpdateRequests", displayPeer, "isImagePrefetchEnabled",
      [](ReceiverSession& s) { s.setMaxImageUpdateRequests(4); }},
 };
 
-class PersonsActionCallTest : public SessionSenderTest, public ::testing::WithParamInterface<PersonsActionCall> {
+// A session whose proxies carry the error time of a real one.
+class ErrorTimeSessionTest : public SessionSenderTest {
 protected:
     // The error time a real session's proxies carry.
     static constexpr std::uint32_t kErrorTime = 30000;
@@ -360,6 +362,8 @@ protected:
         return session;
     }
 };
+
+class PersonsActionCallTest : public ErrorTimeSessionTest, public ::testing::WithParamInterface<PersonsActionCall> {};
 
 TEST_P(PersonsActionCallTest, GivesUpOnAStoppedSenderLongBeforeTheErrorTime)
 {
@@ -379,6 +383,89 @@ TEST_P(PersonsActionCallTest, GivesUpOnAStoppedSenderLongBeforeTheErrorTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppedSender, PersonsActionCallTest, ::testing::ValuesIn(kPersonsActionCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sender that answers the program's own questions after a second and a half, slow but not
+// stopped: its answer is the one that counts, on a connection whose error time is the real one.
+struct SlowAnswer {
+    const char* name;
+    const char* operation;
+    // Asks as the program does; the waiting forms stand for an automation request's thread.
+    void (*ask)(ReceiverSession&);
+    void (*check)(ReceiverSession&, SenderSimulator::SenderMain&);
+};
+inline void PrintTo(const SlowAnswer& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+OrvDisplayInt::Displays twoDisplays()
+{
+    OrvDisplayInt::DisplayProperties left, right;
+    left.width = right.width = 1920;
+    left.height = right.height = 1080;
+    right.x = 1920;
+    return {left, right};
+}
+
+const SlowAnswer kSlowAnswers[] = {
+    // The layout, and no single size of the fallback behind it.
+    {"DisplayLayout", "setDisplays", [](ReceiverSession& s) { s.setDisplayResolution(twoDisplays()); },
+     [](ReceiverSession&, SenderSimulator::SenderMain& sender) {
+         const auto requested = sender.displayRequests();
+         ASSERT_EQ(requested.layouts.size(), 1u);
+         EXPECT_EQ(requested.layouts[0].size(), 2u);
+         EXPECT_TRUE(requested.sizes.empty()) << requested.sizes[0].first << "x" << requested.sizes[0].second;
+     }},
+    {"DisplayLayoutAsked", "setDisplays",
+     [](ReceiverSession& s) {
+         auto ended = std::make_shared<std::promise<std::exception_ptr>>();
+         auto end = ended->get_future();
+         s.requestDisplayResolution(twoDisplays(), [ended](std::exception_ptr refusal) { ended->set_value(refusal); });
+         ASSERT_EQ(end.wait_for(20s), std::future_status::ready);
+         EXPECT_FALSE(end.get());
+     },
+     [](ReceiverSession&, SenderSimulator::SenderMain& sender) {
+         EXPECT_EQ(sender.displayRequests().layouts.size(), 1u);
+         EXPECT_TRUE(sender.displayRequests().sizes.empty());
+     }},
+    // The sender's size, not the 0 x 0 of no answer.
+    {"DesktopSize", "getDisplayProperties",
+     [](ReceiverSession& s) {
+         int width = 0, height = 0;
+         s.getDisplayResolution(&width, &height);
+         EXPECT_EQ(width, 1366);
+         EXPECT_EQ(height, 768);
+     },
+     [](ReceiverSession&, SenderSimulator::SenderMain&) {}},
+    // The maximum of "MaxImageUpdateRequests", not one request at a time.
+    {"MaxImageUpdateRequests", "isImagePrefetchEnabled",
+     [](ReceiverSession& s) {
+         s.setMaxImageUpdateRequests(4);
+         ASSERT_TRUE(s.waitForPrefetchAnswers(20s));
+     },
+     [](ReceiverSession& s, SenderSimulator::SenderMain&) {
+         EXPECT_EQ(s.imageRequestCounts().maximum, 4);
+         EXPECT_EQ(s.imageRequestCounts().allowed, 4);
+     }},
+};
+
+class SlowSenderTest : public ErrorTimeSessionTest, public ::testing::WithParamInterface<SlowAnswer> {};
+
+TEST_P(SlowSenderTest, TheLateAnswerIsTheSendersAnswer)
+{
+    const SlowAnswer& row = GetParam();
+    sender().setDisplaySize(1366, 768);
+    sender().setImagePrefetch(true);
+    ReceiverSession& session = sessionWithTheErrorTime();
+    sender().display().delay(row.operation, 1500ms);
+    const auto start = std::chrono::steady_clock::now();
+    row.ask(session);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+    row.check(session, sender());
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowSender, SlowSenderTest, ::testing::ValuesIn(kSlowAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -45,8 +45,8 @@
 #               session shown, not yet monitored); Disconnect, the display window's close and the
 #               main window's close (after its question) each end the session in under a second,
 #               with no failure box;
-#   extensions-error: left alone there, the call's invocation time-out (the error time) ends the
-#               extension's connect, the monitors warn and report the error, and the program's
+#   extensions-error: left alone there, the monitors (watching from the start of that step) warn
+#               at the warning time and report the error at the error time, and the program's
 #               own disconnect ends the session in under a second.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
@@ -629,18 +629,16 @@ cp "$log" "$artefacts/$case.log"
 cp "$stamps" "$artefacts/$case.stamps"
 stop_sender "$sender_name"
 
-# Left alone: the call's invocation time-out (the error time) ends the extension's connect, which
-# is logged and passed over; the monitors then start, warn and report the error, and the program's
-# own disconnect ends the session within a second of the error, the road's later calls cut off.
+# Left alone: the monitors watch the sender from the start of the extensions' step, so the warning
+# comes at the warning time and the error at the error time after the stop (the clock starts once
+# the stop was seen, up to $held_lag_ms late, so only the upper bounds are judged), and the
+# program's own disconnect ends the session within a second of the error, the road's later calls
+# cut off.
 start_extensions_case extensions-error
-within "the extension's failure" $((error_ms + 3500)) "Connection Failure: "
-[ "$took" -ge $((error_ms - held_lag_ms)) ] || fail "the extension failed $took ms after the stop, before the error time"
-grep "Connection Failure: " "$log" | grep -q "InvocationTimeoutException" || fail "not the invocation time-out"
-echo "$case: the extension's connect failed $took ms after the stop"
-within "warning" $((error_ms + warning_ms + 5000)) "is late; the connection may be lost"
-echo "$case: the warning came $took ms after the stop"
-within "error" $((2 * error_ms + 5000)) "CONNECTION_STATUS_ERROR (127.0.0.1)"
-echo "$case: the error came $took ms after the stop"
+within "warning" $((warning_ms + 2500)) "is late; the connection may be lost"
+echo "$case: the warning came $took ms after the stop was seen"
+within "error" $((error_ms + 2500)) "CONNECTION_STATUS_ERROR (127.0.0.1)"
+echo "$case: the error came $took ms after the stop was seen"
 errors_at=$(now_ms)
 until_true "the program's own disconnect" logged "Disconnected from 127.0.0.1"
 [ $(($(now_ms) - errors_at)) -le 1000 ] || fail "the program's own disconnect took $(($(now_ms) - errors_at)) ms"

@@ -497,6 +497,47 @@ TEST_F(DisplayViewTest, ConfirmationFromAnotherThreadEndsTheWait)
     EXPECT_TRUE(view->errors.empty());
 }
 
+// A sender that answers the layout and its size late: the view waits for both answers, as long as
+// they take, while the UI thread keeps handling its events, and adopts the size they confirm.
+TEST_F(DisplayViewTest, LateAnswersAreWaitedForWhileTheUiThreadHandlesItsEvents)
+{
+    parts->session.matchResolution = true;
+    parts->session.internalDisplays = {display(0, 0, 1920, 1080), display(1920, 0, 1920, 1080)};
+    parts->session.displayWidth = 3840;
+    parts->session.displayHeight = 1080;
+    parts->session.answerDelay = std::chrono::milliseconds(300);
+    parts->session.onDisplayResolution = [&](const OrvDisplayInt::Displays&) {
+        parts->session.screenResolutionUpdated = true;
+    };
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start();
+    int width = 800, height = 600;
+    view->checkForResolutionUpdateRequest(width, height);
+    EXPECT_EQ(width, 3840);
+    EXPECT_EQ(height, 1080);
+    EXPECT_TRUE(view->isMatchResolutionActive());
+    EXPECT_TRUE(view->errors.empty());
+    // Two answers of 300 ms each, the UI thread's timer running meanwhile.
+    EXPECT_GE(ticks, 10);
+}
+
+// The session may end while the view waits for the sender, and take the view with it (a person
+// closes the window meanwhile): the set-up then touches nothing of the view.
+TEST_F(DisplayViewTest, AViewThatGoesWhileItWaitsForTheSenderIsSetUpNoFurther)
+{
+    parts->session.matchResolution = true;
+    parts->session.internalDisplays = {display(0, 0, 1920, 1080)};
+    parts->session.answerDelay = std::chrono::milliseconds(300);
+    TestView* going = view.release();
+    QTimer::singleShot(50, [going] { delete going; });
+    int width = 800, height = 600;
+    EXPECT_FALSE(going->checkForResolutionUpdateRequest(width, height));
+    EXPECT_EQ(width, 800);
+}
+
 struct OutcomeCase {
     const char* name;
     bool confirms;

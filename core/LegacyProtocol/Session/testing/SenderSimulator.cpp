@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace SenderSimulator {
 namespace {
@@ -385,6 +386,12 @@ void Peer::failWith(const std::string& operation, std::function<void()> thrower)
     m_thrower = std::move(thrower);
 }
 
+void Peer::delay(const std::string& operation, std::chrono::milliseconds by)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delays[operation] = by;
+}
+
 void Peer::onGetSessionId(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -424,6 +431,7 @@ void Peer::arriving(const std::string& operation)
 void Peer::hit(const Ice::Current& current)
 {
     std::function<void()> thrower;
+    std::chrono::milliseconds late{0};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(current.operation);
@@ -431,9 +439,16 @@ void Peer::hit(const Ice::Current& current)
         if (current.operation == m_failOperation) {
             thrower = m_thrower;
         }
+        const auto delayed = m_delays.find(current.operation);
+        if (delayed != m_delays.end()) {
+            late = delayed->second;
+        }
     }
     m_called.notify_all();
     arriving(current.operation);
+    if (late.count() > 0) {
+        std::this_thread::sleep_for(late);
+    }
     if (thrower) {
         thrower();
     }

@@ -178,6 +178,9 @@ public:
 
     // The next dispatches of operation throw what thrower throws.
     void failWith(const std::string& operation, std::function<void()> thrower);
+    // Every later dispatch of operation is answered this long after it arrived (before a
+    // failWith thrower runs), as by a slow sender; zero answers at once again.
+    void delay(const std::string& operation, std::chrono::milliseconds by);
     // Runs inside getSessionId, on the dispatch thread, before it answers.
     void onGetSessionId(std::function<void()> hook);
 
@@ -206,6 +209,7 @@ private:
     std::vector<Pairing> m_pairings;
     std::string m_failOperation;
     std::function<void()> m_thrower;
+    std::map<std::string, std::chrono::milliseconds> m_delays;
     std::function<void()> m_getSessionIdHook;
 };
 

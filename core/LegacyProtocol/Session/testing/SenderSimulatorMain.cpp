@@ -22,7 +22,9 @@
 // (answered "failing OPERATION"); "hold OPERATION" (answered "holding OPERATION") stops the whole
 // process (SIGSTOP) at the next call of that operation of any of its services, before the call is
 // answered, after printing "held OPERATION": a sender that stops at a chosen step of a receiver's
-// road, its sockets open; SIGCONT lets the call go on.
+// road, its sockets open; SIGCONT lets the call go on. "delay OPERATION MILLISECONDS" (answered
+// "delaying OPERATION") answers every later call of that operation of the main, display, codec
+// and lens services that long after it arrived: a sender slow to answer, not stopped.
 #include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -55,9 +57,10 @@ const char kSummary[] =
     "prints, one \"name value\" a line, its CA file, its proxies and then \"ready\"; it runs until its standard "
     "input closes. Lines on its input are commands of the devices' console (\"clipboard TEXT\", \"tone HERTZ "
     "MILLISECONDS\") and what the sender asks the receiver over its callback object (\"disconnect\", "
-    "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"), \"fail OPERATION\" and \"hold "
-    "OPERATION\" (the process stops at that call's next dispatch); what a receiver sends its devices and "
-    "its display service is printed.";
+    "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"), \"fail OPERATION\", \"hold "
+    "OPERATION\" (the process stops at that call's next dispatch) and \"delay OPERATION MILLISECONDS\" (every "
+    "later call of it is answered that late); what a receiver sends its devices and its display service is "
+    "printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
     {"--desktop",
@@ -90,6 +93,28 @@ void failFromNowOn(SenderSimulator::SenderMain& main, const std::string& operati
         });
     }
     SenderProcess::printLine("failing " + operation);
+}
+
+// Every later call of the operation on the main, display, codec or lens service is answered this
+// late; answers "delaying OPERATION".
+void delayFromNowOn(SenderSimulator::SenderMain& main, const std::string& command)
+{
+    const auto blank = command.rfind(' ');
+    const std::string operation = command.substr(0, blank);
+    long long milliseconds = -1;
+    try {
+        milliseconds = blank == std::string::npos ? -1 : std::stoll(command.substr(blank + 1));
+    } catch (const std::exception&) {
+        milliseconds = -1;
+    }
+    if (operation.empty() || milliseconds < 0 || milliseconds > 600000) {
+        SenderProcess::printLine("delay takes an operation and 0 to 600000 milliseconds: " + command);
+        return;
+    }
+    for (SenderSimulator::Peer* peer : {&main.main(), &main.display(), &main.codec(), &main.lens()}) {
+        peer->delay(operation, std::chrono::milliseconds(milliseconds));
+    }
+    SenderProcess::printLine("delaying " + operation);
 }
 
 // The next call of the operation stops the process before it is answered.
@@ -173,6 +198,10 @@ int run(const SenderProcess::Options& options)
     while (std::getline(std::cin, line)) {
         if (line.compare(0, 5, "fail ") == 0) {
             failFromNowOn(simulator.senderMain(), line.substr(5));
+            continue;
+        }
+        if (line.compare(0, 6, "delay ") == 0) {
+            delayFromNowOn(simulator.senderMain(), line.substr(6));
             continue;
         }
         if (line.compare(0, 5, "hold ") == 0) {

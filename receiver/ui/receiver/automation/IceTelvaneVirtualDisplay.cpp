@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -107,8 +109,11 @@ void IceTelvaneVirtualDisplay::SetResolution(int width, int height, const Ice::C
         throw IIceFailedException();
     }
     Receiver::IReceiverSession* session = m_session.get();
-    std::exception_ptr failure;
-    const bool ran = runOnUiThread([session, width, height, &failure] {
+    // The screens and the view are the UI thread's; the sender's answer is waited for here, on
+    // this dispatch thread, as long as the connection's calls wait, never on the UI thread.
+    auto answer = std::make_shared<std::promise<std::exception_ptr>>();
+    std::future<std::exception_ptr> answered = answer->get_future();
+    const bool ran = runOnUiThread([session, width, height, answer] {
         try {
             const int x = session->x();
             const int y = session->y();
@@ -116,14 +121,16 @@ void IceTelvaneVirtualDisplay::SetResolution(int width, int height, const Ice::C
             if (session->isMatchReceiverPhysicalDisplaysEnabled()) {
                 screens = session->getInternalDisplays(x, y, width, height);
             }
-            session->setDisplayResolution(requestedLayout(std::move(screens), x, y, width, height));
+            session->requestDisplayResolution(requestedLayout(std::move(screens), x, y, width, height),
+                                              [answer](std::exception_ptr refusal) { answer->set_value(refusal); });
         } catch (...) {
-            failure = std::current_exception();
+            answer->set_value(std::current_exception());
         }
     });
     if (!ran) {
         throw IIceFailedException();
     }
+    const std::exception_ptr failure = answered.get();
     if (!failure) {
         return;
     }
