@@ -17,6 +17,11 @@ namespace Receiver {
 
 namespace {
 
+// The layout's and the single size's lines carry the names of the requests they answer, as when
+// those requests waited for the sender themselves.
+const char* const kLayoutRequest = "Receiver::DisplayRequests::setDisplayResolution";
+const char* const kSizeRequest = "Receiver::DisplayRequests::setDisplayProperties";
+
 struct Box {
     long long left = 0;
     long long top = 0;
@@ -113,17 +118,17 @@ public:
         try {
             throw;
         } catch (const Sender::DisplayResolutionNotSupportedException&) {
-            LOG_INFO("Display resolution ("
-                     << width << "x" << height
-                     << ") not supported for matching display resolution (setDisplayProperties)");
+            LOG_INFO_FOR(kSizeRequest, "Display resolution ("
+                                           << width << "x" << height
+                                           << ") not supported for matching display resolution (setDisplayProperties)");
             return std::current_exception();
         } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
-            LOG_INFO("Not authorized to set the display resolution (setDisplayProperties)");
+            LOG_INFO_FOR(kSizeRequest, "Not authorized to set the display resolution (setDisplayProperties)");
             return std::current_exception();
         } catch (const IceUtil::Exception& e) {
-            LOG_WARN(e << " (setDisplayProperties)");
+            LOG_WARN_FOR(kSizeRequest, e << " (setDisplayProperties)");
         } catch (...) {
-            LOG_WARN("Unhandled exception (setDisplayProperties)");
+            LOG_WARN_FOR(kSizeRequest, "Unhandled exception (setDisplayProperties)");
         }
         return nullptr;
     }
@@ -178,18 +183,19 @@ public:
             for (const auto& d : m_displays) {
                 sizes << " (" << d.width << "x" << d.height << ")";
             }
-            LOG_INFO("Requested display resolution(s)" << sizes.str()
-                                                       << " not supported for matching display layout (setDisplay)");
+            LOG_INFO_FOR(kLayoutRequest, "Requested display resolution(s)"
+                                             << sizes.str()
+                                             << " not supported for matching display layout (setDisplay)");
         } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
-            LOG_INFO("Not authorized to set the display resolution (setDisplay)");
+            LOG_INFO_FOR(kLayoutRequest, "Not authorized to set the display resolution (setDisplay)");
             finish(m_done, std::current_exception());
             return;
         } catch (const Ice::OperationNotExistException&) {
-            LOG_WARN("Operation does not exist (setDisplay)");
+            LOG_WARN_FOR(kLayoutRequest, "Operation does not exist (setDisplay)");
         } catch (const IceUtil::Exception& e) {
-            LOG_WARN(e << " (setDisplay)");
+            LOG_WARN_FOR(kLayoutRequest, e << " (setDisplay)");
         } catch (...) {
-            LOG_WARN("Unhandled exception (setDisplay)");
+            LOG_WARN_FOR(kLayoutRequest, "Unhandled exception (setDisplay)");
         }
         askSize(m_display, m_displays, m_done);
     }

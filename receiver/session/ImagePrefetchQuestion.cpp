@@ -11,6 +11,13 @@
 
 namespace Receiver {
 
+namespace {
+
+// The question's lines read as when the session asked the sender itself.
+const char* const kAskedBy = "Receiver::ReceiverSession::setMaxImageUpdateRequests";
+
+} // namespace
+
 struct ImagePrefetchQuestion::State {
     explicit State(Apply apply) : apply(std::move(apply)) {}
 
@@ -51,9 +58,9 @@ public:
         } catch (const Ice::OperationNotExistException&) {
             given = Answer::Missing;
         } catch (const IceUtil::Exception& e) {
-            LOG_ERROR(e);
+            LOG_ERROR_FOR(kAskedBy, e);
         } catch (...) {
-            LOG_ERROR("Unhandled exception");
+            LOG_ERROR_FOR(kAskedBy, "Unhandled exception");
         }
         m_state->answer(m_question, m_count, given);
     }
@@ -87,7 +94,7 @@ void ImagePrefetchQuestion::ask(const Sender::ISenderDisplayIntfPrx& display, in
         IceUtil::Handle<Answering> answering = new Answering(m_state, display, count, question);
         display->begin_isImagePrefetchEnabled(Ice::newCallback(answering, &Answering::completed));
     } catch (const IceUtil::Exception& e) {
-        LOG_ERROR(e);
+        LOG_ERROR_FOR(kAskedBy, e);
         m_state->answer(question, count, Answer::Failed);
     }
 }

@@ -137,6 +137,9 @@ std::string ReceiverSession::connectionTypeToString(ConnectionType type)
 namespace {
 
 // The answer to one getDisplayProperties.
+// The desktop size's lines read as when the size was asked for and waited for in one call.
+const char* const kDesktopSizeRequest = "Receiver::ReceiverSession::getDisplayResolution";
+
 class DisplaySizeAnswer : public IceUtil::Shared {
 public:
     using Answer = std::function<void(bool answered, int width, int height)>;
@@ -155,10 +158,10 @@ public:
             }
             give(m_answer, true, size->width, size->height);
         } catch (const IceUtil::Exception& e) {
-            LOG_DEBUG(e);
+            LOG_DEBUG_FOR(kDesktopSizeRequest, e);
             give(m_answer, false, 0, 0);
         } catch (...) {
-            LOG_ERROR("Unhandled exception");
+            LOG_ERROR_FOR(kDesktopSizeRequest, "Unhandled exception");
             give(m_answer, false, 0, 0);
         }
     }
@@ -186,7 +189,7 @@ void ReceiverSession::askDisplayResolution(std::function<void(bool answered, int
 {
     const ProxyContainerPtr proxies = getProxies();
     if (!proxies) {
-        LOG_ERROR("Error: Invalid pointer detected");
+        LOG_ERROR_FOR(kDesktopSizeRequest, "Error: Invalid pointer detected");
         DisplaySizeAnswer::give(answer, false, 0, 0);
         return;
     }
@@ -200,7 +203,7 @@ void ReceiverSession::askDisplayResolution(std::function<void(bool answered, int
         IceUtil::Handle<DisplaySizeAnswer> asked = new DisplaySizeAnswer(display, answer);
         display->begin_getDisplayProperties(Ice::newCallback(asked, &DisplaySizeAnswer::completed));
     } catch (const IceUtil::Exception& e) {
-        LOG_DEBUG(e);
+        LOG_DEBUG_FOR(kDesktopSizeRequest, e);
         DisplaySizeAnswer::give(answer, false, 0, 0);
     }
 }

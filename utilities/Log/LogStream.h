@@ -90,6 +90,23 @@ private:
         }                                                                                                              \
     } while (false)
 
+// A line that a method's work writes from the callback that finishes it (an asynchronous call's
+// answer), under that method's qualified name, a string literal: the line reads as it did when the
+// method waited for the answer itself.
+#define TELVANE_LOG_FOR(level, function, parts)                                                                        \
+    do {                                                                                                               \
+        if (::g_logger.isEnabled(level)) {                                                                             \
+            ::Utilities::Log::LogStream telvaneLogStream_(level, function);                                            \
+            telvaneLogStream_ << parts;                                                                                \
+            telvaneLogStream_.flush();                                                                                 \
+        }                                                                                                              \
+    } while (false)
+
+#define LOG_ERROR_FOR(function, parts) TELVANE_LOG_FOR(::Utilities::Log::ERROR, function, parts)
+#define LOG_WARN_FOR(function, parts) TELVANE_LOG_FOR(::Utilities::Log::WARN, function, parts)
+#define LOG_INFO_FOR(function, parts) TELVANE_LOG_FOR(::Utilities::Log::INFO, function, parts)
+#define LOG_DEBUG_FOR(function, parts) TELVANE_LOG_FOR(::Utilities::Log::DEBUG, function, parts)
+
 #define LOG_FATAL(parts) TELVANE_LOG(::Utilities::Log::FATAL, parts)
 #define LOG_ERROR(parts) TELVANE_LOG(::Utilities::Log::ERROR, parts)
 #define LOG_WARN(parts) TELVANE_LOG(::Utilities::Log::WARN, parts)

@@ -211,13 +211,14 @@ const LayoutCase kLayoutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, LayoutRequestTest, ::testing::ValuesIn(kLayoutCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// The line is written where the sender's answer arrives, under the name of the request it answers.
 TEST_F(DisplayRequestsTest, ARefusedLayoutIsLoggedWithEveryDisplaysSize)
 {
     refuse(sender(), "setDisplays", true);
     LogCapture log(Utilities::Log::INFO);
     requests().setDisplayResolution(sideBySide());
-    EXPECT_EQ(log.linesWith("Requested display resolution(s) (1920x1080) (1920x1080) not supported for matching "
-                            "display layout (setDisplay)")
+    EXPECT_EQ(log.linesWith("Receiver::DisplayRequests::setDisplayResolution - Requested display resolution(s) "
+                            "(1920x1080) (1920x1080) not supported for matching display layout (setDisplay)")
                   .size(),
               1u);
 }
