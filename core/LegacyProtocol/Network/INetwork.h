@@ -17,9 +17,12 @@
 // call them back on either transport) and the sender's proxies under the names the sender gave
 // them.
 //
-// Threads: holds no lock. It is changed only on its connection's connect, setup and teardown
-// steps; callers must not change one network from two threads at once. Sender callbacks never
-// touch it: Ice dispatches them to the servants through the object adapters.
+// Threads: the local services are locked (IceAdapter): on a sender, a stream control adds and
+// drops its streams on Ice dispatch threads while the connection's teardown may be taking the
+// system's services back on another. The rest (remote services, mode) holds no lock and is changed
+// only on its connection's connect, setup and teardown steps; callers must not change it from two
+// threads at once. Sender callbacks never touch it: Ice dispatches them to the servants through the
+// object adapters.
 // Ownership: held by std::shared_ptr; servants, proxies and adapters by Ice handles. The network
 // never destroys or deactivates an adapter.
 // Failures: see IceNetwork.

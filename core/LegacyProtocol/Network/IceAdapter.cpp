@@ -6,6 +6,7 @@
 #include <IceUtil/Exception.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,12 +59,17 @@ Ice::ObjectPrx IceAdapter::registerLocalFacet(const Ice::ObjectPtr& servant, con
 Ice::ObjectPrx IceAdapter::record(const std::string& name, const Ice::Identity& identity, const Ice::ObjectPtr& servant,
                                   const Ice::ObjectPrx& proxy)
 {
-    m_services[name] = IceRegisteredService{identity, servant, proxy};
+    IceRegisteredService replaced{identity, servant, proxy};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(m_services[name], replaced);
+    }
     return proxy;
 }
 
 Ice::ObjectPrx IceAdapter::getLocalService(const std::string& name) const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_services.find(name);
     if (found == m_services.end()) {
         throw Utilities::Exception("IceAdapter::getLocalService - No Registered Service");
@@ -73,6 +79,7 @@ Ice::ObjectPrx IceAdapter::getLocalService(const std::string& name) const
 
 Ice::Identity IceAdapter::getLocalServiceIdent(const std::string& name) const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_services.find(name);
     if (found == m_services.end()) {
         throw Utilities::Exception("IceAdapter::getLocalServiceIdent - No Registered Service");
@@ -83,6 +90,7 @@ Ice::Identity IceAdapter::getLocalServiceIdent(const std::string& name) const
 std::map<std::string, Ice::ObjectPrx> IceAdapter::getRegisteredLocalProxies() const
 {
     std::map<std::string, Ice::ObjectPrx> proxies;
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& entry : m_services) {
         proxies.emplace(entry.first, entry.second.proxy);
     }
@@ -92,28 +100,37 @@ std::map<std::string, Ice::ObjectPrx> IceAdapter::getRegisteredLocalProxies() co
 std::set<std::string> IceAdapter::removeService(const std::string& name)
 {
     std::set<std::string> removed;
-    auto found = m_services.find(name);
-    if (found == m_services.end()) {
-        return removed;
-    }
-    const Ice::Identity identity = found->second.identity;
-    for (auto it = m_services.begin(); it != m_services.end();) {
-        if (it->second.identity == identity) {
-            removed.insert(it->first);
-            it = m_services.erase(it);
-        } else {
-            ++it;
+    std::vector<IceRegisteredService> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_services.find(name);
+        if (found == m_services.end()) {
+            return removed;
+        }
+        const Ice::Identity identity = found->second.identity;
+        for (auto it = m_services.begin(); it != m_services.end();) {
+            if (it->second.identity == identity) {
+                removed.insert(it->first);
+                dropped.push_back(std::move(it->second));
+                it = m_services.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
-    removeFromAdapter(m_adapter, identity);
+    removeFromAdapter(m_adapter, dropped.front().identity);
     return removed;
 }
 
 void IceAdapter::removeServices()
 {
-    for (const auto& entry : m_services) {
+    std::map<std::string, IceRegisteredService> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped.swap(m_services);
+    }
+    for (const auto& entry : dropped) {
         removeFromAdapter(m_adapter, entry.second.identity);
         LOG_INFO("Registered service: " << entry.first << " removed");
     }
-    m_services.clear();
 }

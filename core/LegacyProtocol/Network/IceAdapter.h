@@ -4,6 +4,7 @@
 #include <Ice/ObjectAdapter.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -16,10 +17,15 @@ struct IceRegisteredService {
 };
 
 // One object adapter of a network with the local services registered on it. Used by IceNetwork
-// only; no lock (see INetwork).
+// only. The registry is locked: on a sender a stream control adds and drops its streams on Ice
+// dispatch threads while the connection's teardown takes the system's services back on the host's
+// thread. Servants are added to and removed from the object adapter, and released, outside the
+// lock, so a servant's destructor may use the network again.
 class IceAdapter {
 public:
     explicit IceAdapter(Ice::ObjectAdapterPtr adapter);
+    IceAdapter(const IceAdapter&) = delete;
+    IceAdapter& operator=(const IceAdapter&) = delete;
 
     // Adds the servant under the identity (or as facet `name` of it) and records it under the
     // name, replacing an earlier entry of that name. Throws Utilities::Exception "Invalid
@@ -49,6 +55,7 @@ private:
     Ice::ObjectPrx record(const std::string& name, const Ice::Identity& identity, const Ice::ObjectPtr& servant,
                           const Ice::ObjectPrx& proxy);
 
-    Ice::ObjectAdapterPtr m_adapter;
+    const Ice::ObjectAdapterPtr m_adapter;
+    mutable std::mutex m_mutex;
     std::map<std::string, IceRegisteredService> m_services;
 };

@@ -43,7 +43,7 @@ IceNetwork::IceNetwork(AdapterList adapters, NetworkMode mode, std::uint32_t tim
         throw Utilities::Exception("IceNetwork::IceNetwork - Invalid adapter supplied");
     }
     for (auto& entry : adapters) {
-        m_adapters.emplace(entry.first, IceAdapter(std::move(entry.second)));
+        m_adapters.try_emplace(entry.first, std::move(entry.second));
     }
 }
 
@@ -73,7 +73,7 @@ std::map<std::string, std::string> IceNetwork::getRegisteredLocalServices() cons
 {
     std::map<std::string, std::string> services;
     for (const auto& entry : getCurrentAdapter().getRegisteredLocalProxies()) {
-        services.emplace(entry.first, proxyToString(getLocalService(entry.first)));
+        services.emplace(entry.first, proxyToString(entry.second));
     }
     return services;
 }

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/objects.h>
+#include <openssl/ssl.h>
+
 #include <ostream>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,6 +116,25 @@ protected:
     static TestPki::Credential s_leaf;
 };
 
+// Whether the library classes a negotiated suite (by its OpenSSL name) as one without peer
+// authentication; which key exchange it uses is the library's and the peers' choice.
+bool isAnonymous(const std::string& cipher)
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_method()), &SSL_CTX_free);
+    SSL_CTX_set_security_level(ctx.get(), 0);
+    if (SSL_CTX_set_cipher_list(ctx.get(), "aNULL") != 1) {
+        return false;
+    }
+    STACK_OF(SSL_CIPHER)* ciphers = SSL_CTX_get_ciphers(ctx.get());
+    for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {
+        const SSL_CIPHER* suite = sk_SSL_CIPHER_value(ciphers, i);
+        if (cipher == SSL_CIPHER_get_name(suite)) {
+            return SSL_CIPHER_get_auth_nid(suite) == NID_auth_null;
+        }
+    }
+    return false;
+}
+
 TestPki* CipherUtilitiesTest::s_pki = nullptr;
 TestPki::Credential CipherUtilitiesTest::s_leaf;
 
@@ -177,7 +200,8 @@ TEST_F(CipherUtilitiesTest, LegacySetReachesASenderWithoutCertificate)
     LevelGuard level(Utilities::Log::ERROR);
     const std::string cipher = handshake(&CipherUtilities::setLegacyIceSecurityDefaults, false,
                                          &CipherUtilities::setLegacyIceSecurityDefaults);
-    EXPECT_NE(cipher.find("ADH"), std::string::npos) << cipher;
+    EXPECT_TRUE(isAnonymous(cipher)) << cipher;
+    EXPECT_NE(cipher.find("AES256"), std::string::npos) << cipher;
 }
 
 TEST_F(CipherUtilitiesTest, StrongerSetRefusesASenderWithoutCertificate)

@@ -14,10 +14,13 @@
 
 #include <ostream>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -322,6 +325,74 @@ TEST_F(IceNetworkTest, DestructionRemovesWhatItRegisteredAndDuplicateStartsEmpty
     }
     EXPECT_FALSE(m_sslAdapter->find(identity));
     EXPECT_FALSE(m_tcpAdapter->find(identity));
+}
+
+// On a sender a stream control makes and drops its streams on Ice dispatch threads, whenever the
+// receiver asks, while the connection's teardown may be taking services back on another thread.
+// Here the teardown is held in the middle of its walk over the registry (at its log line for one
+// entry) while the other thread makes a stream; afterwards the registry and the object adapter
+// still agree on every object.
+TEST_F(IceNetworkTest, AStreamMadeOnAnotherThreadDuringTheTeardownsWalk)
+{
+    auto network = makeNetwork({{NetworkMode::ssl, m_sslAdapter}});
+    std::vector<Ice::Identity> identities;
+    for (const char* name : {"a-stream", "b-stream"})
+        identities.push_back(network->registerLocalService(m_receiver, name)->ice_getIdentity());
+    const Ice::Identity made{"made-during-teardown", "streams"};
+    identities.push_back(made);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool registered = false;
+    std::string failure;
+    std::thread dispatch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return asked; }))
+            return;
+        lock.unlock();
+        try {
+            // Sorts before the entry the walk is at.
+            network->registerLocalService(m_receiver, "0-stream", made);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        lock.lock();
+        registered = true;
+        changed.notify_all();
+    });
+    // The logger's callback runs under the logger's lock: while it holds the teardown, the other
+    // thread's lines are kept below the level so that it never waits for that lock.
+    const Utilities::Log::Level savedLevel = g_logger.level();
+    g_logger.setLevel(Utilities::Log::INFO);
+    g_logger.setLoggerCallback([&](const char* line) {
+        if (std::string(line).find("Registered service: b-stream removed") == std::string::npos)
+            return;
+        g_logger.setLevel(Utilities::Log::WARN);
+        std::unique_lock<std::mutex> lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return registered; });
+        g_logger.setLevel(Utilities::Log::INFO);
+    });
+    network->removeAllLocalServices();
+    g_logger.setLoggerCallback(nullptr);
+    g_logger.setLevel(savedLevel);
+    dispatch.join();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(failure, "");
+
+    const auto proxies = network->getRegisteredLocalProxies();
+    std::size_t inAdapter = 0;
+    for (const Ice::Identity& identity : identities) {
+        bool inRegistry = false;
+        for (const auto& entry : proxies)
+            inRegistry = inRegistry || entry.second->ice_getIdentity() == identity;
+        const bool served = bool(m_sslAdapter->find(identity));
+        inAdapter += served ? 1 : 0;
+        EXPECT_EQ(inRegistry, served) << identity.category << "/" << identity.name;
+    }
+    EXPECT_LE(inAdapter, 1u) << "the teardown left an object it walked over";
 }
 
 TEST_F(IceNetworkTest, RemoteServiceRegistry)

@@ -35,6 +35,26 @@ std::set<std::string> enabledSuites(const std::string& list)
     return names;
 }
 
+// The TLS 1.2-and-earlier suites the library itself classes under an OpenSSL cipher-string
+// selector at security level 0, by standard name.
+std::set<std::string> librarySuites(const std::string& selector)
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_method()), &SSL_CTX_free);
+    SSL_CTX_set_security_level(ctx.get(), 0);
+    std::set<std::string> names;
+    if (SSL_CTX_set_cipher_list(ctx.get(), selector.c_str()) != 1) {
+        return names;
+    }
+    STACK_OF(SSL_CIPHER)* ciphers = SSL_CTX_get_ciphers(ctx.get());
+    for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {
+        const SSL_CIPHER* cipher = sk_SSL_CIPHER_value(ciphers, i);
+        if (std::string(SSL_CIPHER_get_version(cipher)) != "TLSv1.3") {
+            names.insert(SSL_CIPHER_standard_name(cipher));
+        }
+    }
+    return names;
+}
+
 bool anyContains(const std::set<std::string>& names, const std::string& part)
 {
     for (const auto& name : names) {
@@ -64,17 +84,24 @@ TEST(TlsCiphersTest, StrongerProfileExcludesAnonymousEvenWhenTheExpressionAdmits
     EXPECT_FALSE(anyContains(suites, "NULL"));
 }
 
+// Which anonymous suites exist depends on how the library was built and on system policy (some
+// builds drop the finite-field ones), so the test asks the library instead of naming them.
 TEST(TlsCiphersTest, LegacySetKeepsAnonymousAes256SuitesForOlderPeers)
 {
+    const std::set<std::string> offered = librarySuites("aNULL+AES256");
+    ASSERT_FALSE(offered.empty()) << "the TLS library offers no anonymous AES-256 suite at security level 0";
     const std::string list = backendCipherList("NONE (AES_256*)", Profile::Legacy);
     const auto suites = enabledSuites(list);
-    EXPECT_TRUE(suites.count("TLS_DH_anon_WITH_AES_256_CBC_SHA")) << list;
-    EXPECT_TRUE(suites.count("TLS_ECDH_anon_WITH_AES_256_CBC_SHA")) << list;
-    EXPECT_TRUE(suites.count("TLS_RSA_WITH_AES_256_CBC_SHA")) << list;
-    for (const auto& name : suites) {
-        EXPECT_NE(name.find("AES_256"), std::string::npos) << name;
+    for (const auto& name : offered) {
+        EXPECT_TRUE(suites.count(name)) << name << " missing from " << list;
     }
+    EXPECT_EQ(suites, librarySuites("AES256")) << list;
     EXPECT_NE(list.find("@SECLEVEL=0"), std::string::npos);
+
+    const auto stronger = enabledSuites(backendCipherList("NONE (AES_256*)", Profile::Stronger));
+    for (const auto& name : offered) {
+        EXPECT_FALSE(stronger.count(name)) << name;
+    }
 }
 
 TEST(TlsCiphersTest, TermsApplyLeftToRight)

@@ -166,12 +166,13 @@ menus_answer() {
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
 # the session within the limit, timed from the request: the look for the window before it is the
-# test's, not the person's wait.
+# test's, not the person's wait. The window is closed by its id: its title carries the frame rate,
+# which changes every second.
 close_display_window() {
-  local display name
+  local display
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-  name=$(xdotool getwindowname "$display")
-  t0=$("$closer" --stamp "$name" "$bound") || fail "could not close the display window"
+  [ -n "$display" ] || fail "no display window to close"
+  t0=$("$closer" --stamp --window "$display" "$bound") || fail "could not close the display window"
   within "the session's end" "$1" "Disconnected from 127.0.0.1"
   echo "$case: closing the display window ended the session $took ms after the close request"
   until_true "the display window to go" no_display_window
@@ -480,8 +481,9 @@ reconnect_close_display_window() {
   ends=$(count "Disconnected from 127.0.0.1")
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
   [ -n "$display" ] || fail "no display window to close"
-  # Timed from the request: the closer's own start is no time of the program's.
-  t0=$("$closer" --stamp "$(xdotool getwindowname "$display")" "$bound") || fail "could not close the display window"
+  # Timed from the request: the closer's own start is no time of the program's. By id, as the
+  # title's frame rate changes.
+  t0=$("$closer" --stamp --window "$display" "$bound") || fail "could not close the display window"
   until no_display_window; do
     [ $(($(now_ms) - t0)) -le "$limit" ] || fail "the display window's close did not hide it within $limit ms"
     sleep 0.02
@@ -598,7 +600,8 @@ end_program 6
 # The display window's close does the same, within a second of the close request.
 start_extensions_case extensions-window-close
 display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-t0=$("$closer" --stamp "$(xdotool getwindowname "$display")" "$bound") || fail "could not close the display window"
+[ -n "$display" ] || fail "no display window to close"
+t0=$("$closer" --stamp --window "$display" "$bound") || fail "could not close the display window"
 within "the session's end" 1000 "Disconnected from 127.0.0.1"
 [ "$took" -le 1000 ] || fail "closing the display window ended the session $took ms after the request"
 echo "$case: closing the display window ended the session $took ms after the request"

@@ -13,6 +13,7 @@
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
 #include "Extensions/Kinetra/Pipeline/testing/ScriptedCursor.h"
 #include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <map>
 #include <utility>
+#include <vector>
 
 using namespace MediaStreamSenderTesting;
 using KinetraCaptureTesting::SyntheticScreen;
@@ -311,15 +313,30 @@ TEST_F(SenderEndToEndTest, StreamsAndPipelinesGoWithTheLastReceiver)
     EXPECT_EQ(services.count("video" + sender.service->uniqueId()), 1u);
     EXPECT_EQ(services.count("MediaSourcevideo" + sender.service->uniqueId()), 1u);
 
-    // The receiver's destroy calls may be dispatched after its disconnect returns.
+    // The receiver's one-way destroy calls are dispatched on the sender's Ice threads after its
+    // disconnect returns, and they change the registry there; the test waits on the object
+    // adapters, which are safe to ask from any thread and lose each identity only after the
+    // registry has dropped its names, and then reads the registry once.
+    const char* const kinds[] = {"video", "MediaSourcevideo", "cursor", "notification"};
+    std::vector<Ice::Identity> identities;
+    for (const char* kind : kinds)
+        identities.push_back(m_loop->senderNetwork->getLocalServiceIdent(kind + sender.service->uniqueId()));
+    const auto adapters = m_loop->senderNetwork->getAdapters();
     client->disconnect();
     EXPECT_TRUE(waitUntil([&] { return host->sourceManager->attachCount() == 0; }));
     EXPECT_TRUE(waitUntil([&] { return !host->sourceManager->isActive(); }));
-    for (const char* kind : {"video", "MediaSourcevideo", "cursor", "notification"}) {
-        EXPECT_TRUE(waitUntil([&] {
-            return m_loop->senderNetwork->getRegisteredLocalServices().count(kind + sender.service->uniqueId()) == 0;
-        })) << kind;
-    }
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& adapter : adapters) {
+            for (const auto& identity : identities) {
+                if (adapter.second->find(identity))
+                    return false;
+            }
+        }
+        return true;
+    })) << "a stream's object stayed in the sender's object adapter";
+    const auto left = m_loop->senderNetwork->getRegisteredLocalServices();
+    for (const char* kind : kinds)
+        EXPECT_EQ(left.count(kind + sender.service->uniqueId()), 0u) << kind;
 }
 
 // A second receiver served by its own loopback, whose video plane is the given servant, with its
