@@ -489,6 +489,7 @@ TEST_F(SenderObjectsTest, CursorPositionsBeyondSixteenBitsAreNotSent)
 
 // --- Service --------------------------------------------------------------------------------
 
+// A refusal is an answer to the host, logged at INFO with its reason, never an exception.
 TEST_F(SenderObjectsTest, TheServiceStartsOnlyWhereTheSettingAllowsTheDisplayStream)
 {
     struct Row {
@@ -498,12 +499,22 @@ TEST_F(SenderObjectsTest, TheServiceStartsOnlyWhereTheSettingAllowsTheDisplayStr
     for (const Row& row : {Row{"DisplayStream MediaStream", true}, Row{"MediaStream", false},
                            Row{"displaystream", false}, Row{"DisplayStreams MediaStream", false}}) {
         SCOPED_TRACE(row.allow);
+        Utilities::Testing::LogCapture log(Utilities::Log::INFO);
         auto attached = host.attach(1, {{"Legacy.Video.AllowOverride", row.allow}});
         EXPECT_EQ(attached.started, row.starts);
         EXPECT_EQ(bool(installedIn<ICodecRouter>(attached.senderSystem->codecControl())), row.starts);
         EXPECT_EQ(bool(installedIn<ILensRouter>(attached.senderSystem->lensControl())), row.starts);
         EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"),
                   row.starts ? "1" : "0");
+        const std::vector<std::string> refusals = log.linesWith("Not starting DisplayStream service: ");
+        if (row.starts) {
+            EXPECT_TRUE(refusals.empty());
+        } else {
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_THAT(refusals[0], ::testing::HasSubstr(" INFO  - "));
+            EXPECT_THAT(refusals[0], ::testing::EndsWith("DisplayStreamService::start - Not starting DisplayStream "
+                                                         "service: Not allowed to override the display stream\n"));
+        }
         EXPECT_EQ(attached.service->getId(), "Display Stream Service");
         EXPECT_EQ(attached.service->features(), 18u);
         EXPECT_EQ(attached.service->mode(), 2u);
@@ -531,33 +542,49 @@ TEST_F(SenderObjectsTest, StopAndDestructionGiveTheServantsTheirEarlierRouters)
     host.detach(attached);
 }
 
-TEST_F(SenderObjectsTest, AFailedStartTakesBackWhatItInstalled)
+TEST_F(SenderObjectsTest, AFailedStartAnswersFalseAndTakesBackWhatItInstalled)
 {
     auto attached = host.attach(1);
     remote(attached).stop();
     auto probe = std::make_shared<ProbeCodecRouter>();
     attached.senderSystem->codecControl().installRouter(std::weak_ptr<ICodecRouter>(probe));
     auto service = DisplayStream::createService(attached.connection.get(), host.protocolObjects);
-    // Before initialize there is no sender system; after it the lens servant is missing. Both
-    // failures reach the caller, and nothing of the service stays installed.
-    Utilities::Testing::LogCapture log;
-    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
+    Utilities::Testing::LogCapture log(Utilities::Log::INFO);
+    // Before initialize there is no sender system; after it the lens servant is missing, once the
+    // codec and display routers are in; then the setting refuses. Each is an answer with its
+    // reason in the log, and nothing of the service stays installed.
+    bool started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
     dynamic_cast<ILegacyClient&>(*service).initialize(std::make_shared<LenslessSenderSystem>(attached.senderSystem));
-    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
-    EXPECT_FALSE(log.anyLineHolds("Not starting DisplayStream service"));
+    started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
+    EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     attached.connection->properties()->setPropertyValue("Legacy.Video.AllowOverride", "MediaStream",
                                                         Utilities::IProperty::CODE);
     dynamic_cast<ILegacyClient&>(*service).initialize(attached.senderSystem);
-    try {
-        dynamic_cast<IRemoteService&>(*service).start();
-        ADD_FAILURE() << "started";
-    } catch (const Utilities::Exception& error) {
-        EXPECT_STREQ(error.what(), "Not allowed to override the display stream");
-    }
+    started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
+    const std::vector<std::string> refusals = log.linesWith("Not starting DisplayStream service: ");
+    ASSERT_EQ(refusals.size(), 3u);
+    EXPECT_THAT(refusals[1], ::testing::EndsWith("Not starting DisplayStream service: no lens servant\n"));
+    EXPECT_THAT(refusals[2], ::testing::EndsWith("Not starting DisplayStream service: Not allowed to override the "
+                                                 "display stream\n"));
+    for (const std::string& line : refusals)
+        EXPECT_THAT(line, ::testing::HasSubstr(" INFO  - DisplayStreamService::start - ")) << line;
     EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     EXPECT_FALSE(installedIn<ISenderDisplayVideoRouter>(attached.senderSystem->senderDisplay()));
     EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");
+    // With the setting allowing it again, the same service starts.
+    attached.connection->properties()->setPropertyValue("Legacy.Video.AllowOverride", "DisplayStream",
+                                                        Utilities::IProperty::CODE);
+    EXPECT_TRUE(dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<CodecRouter>(installedIn<ICodecRouter>(attached.senderSystem->codecControl())));
     service.reset();
+    EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     host.detach(attached);
 }
 
