@@ -34,11 +34,15 @@ std::vector<std::uint8_t> firstSet(const std::vector<std::uint8_t>& unit)
     return {};
 }
 
-// The set again and again, each copy behind a delimiter of its own, so that no stretch repeats.
-std::vector<std::uint8_t> setWithVaryingDelimiters(const std::vector<std::uint8_t>& set)
+// The sets in turn again and again, each copy behind a delimiter of its own, so that no stretch
+// repeats.
+std::vector<std::uint8_t> setsWithVaryingDelimiters(const std::vector<std::vector<std::uint8_t>>& sets)
 {
     std::vector<std::uint8_t> unit;
-    for (std::uint32_t i = 0; unit.size() + set.size() + 6 <= kHostileBytes; ++i) {
+    for (std::uint32_t i = 0;; ++i) {
+        const std::vector<std::uint8_t>& set = sets[i % sets.size()];
+        if (unit.size() + set.size() + 6 > kHostileBytes)
+            break;
         unit.insert(unit.end(), set.begin(), set.end());
         unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
                                  static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
@@ -75,8 +79,10 @@ std::vector<Unit> units()
         {"hostile_startCodes", repeated({0, 0, 1})},
         {"hostile_oneSetRepeated", repeated(set)},
         {"hostile_setAndDelimiterRepeated", repeated(H264Testing::join({set, {0, 0, 1, 9, 0x10}}))},
-        {"hostile_setAndVaryingDelimiter", setWithVaryingDelimiters(set)},
+        {"hostile_setAndVaryingDelimiter", setsWithVaryingDelimiters({set})},
         {"hostile_twoSetsAlternating", repeated(H264Testing::join({set, other}))},
+        // Each copy is of a set met before in the unit, but not the one just before it.
+        {"hostile_twoSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other})},
     };
 }
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -149,7 +150,7 @@ BENCHMARK(BM_DecodeToBgraAgainstBareFFmpeg)->Unit(benchmark::kMillisecond)->MinT
 void BM_ExamineQueue(benchmark::State& state)
 {
     const auto& units = benchUnits();
-    DecodeQueue queue;
+    std::deque<DecoderData> queue;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         DecoderData item;
         item.data = units[1 + static_cast<std::size_t>(i) % (units.size() - 1)];

@@ -3,7 +3,6 @@
 #include "IVideoSink.h"
 
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
-#include "Extensions/Kinetra/VideoComponents/DecodeQueue.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "utilities/CheckedMutex.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
@@ -14,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,7 +105,7 @@ private:
     std::shared_ptr<std::thread> m_thread;
     // The decode thread of the current start: bound as it begins, checked by the decode steps.
     Utilities::ThreadChecker m_decodeThread;
-    DecodeQueue m_queue;
+    std::deque<DecoderData> m_queue;
     std::condition_variable_any m_queueCondition;
     mutable Utilities::CheckedMutex m_queueMutex;
     SourceInfo m_source;

@@ -131,8 +131,8 @@ LegacyProtocol::ImageCodec DisplayStreamPipelineManager::initCodec() const
     } catch (const std::exception&) {
         LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2");
     }
+    // The fallback leaves the connection's active codec as it found it.
     m_codecProxy->setCodec(LegacyProtocol::Tavix2);
-    publishActiveCodec(LegacyProtocol::Tavix2);
     return LegacyProtocol::Tavix2;
 }
 

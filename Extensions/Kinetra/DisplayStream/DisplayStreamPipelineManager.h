@@ -28,10 +28,10 @@ class ReceiverVideoRouter;
 
 // The DisplayStream video of one connection: agrees the legacy codec with the sender (the first
 // of "Legacy.Video.DisplayStream.PreferredCodecOrder" the sender offers, written to the
-// connection's "Legacy.Video.DisplayStream.ActiveCodec"; Tavix2 when the sender cannot be asked or
-// offers nothing), sizes the compositor's scene to the sender's display, builds the decode sink
-// with its feedback controller, puts its router in place of the legacy receiver's video router and
-// starts the image updates. Destruction puts the earlier router back.
+// connection's "Legacy.Video.DisplayStream.ActiveCodec"; Tavix2, with that setting left as it was,
+// when the sender cannot be asked or offers nothing), sizes the compositor's scene to the sender's display, builds the
+// decode sink with its feedback controller, puts its router in place of the legacy receiver's video router and starts
+// the image updates. Destruction puts the earlier router back.
 //
 // Threads: construction and destruction on the connect thread; videoUpdate and resizeBuffer on
 // the receiver service's frame thread, serialised with each other by one mutex, so

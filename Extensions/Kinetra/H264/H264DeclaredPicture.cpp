@@ -21,7 +21,7 @@ constexpr std::size_t kMaxKeptSet = 4096;
 }
 
 // The last set read on this thread, with what it costs: senders repeat one set in front of every
-// intra picture, and a unit may repeat it many times over.
+// intra picture, in unit after unit.
 struct LastSet {
     std::vector<std::uint8_t> bytes;
     H264DeclaredPicture picture;
@@ -29,6 +29,8 @@ struct LastSet {
 };
 
 thread_local LastSet t_last;
+
+constexpr std::size_t kNoSet = ~std::size_t{0};
 
 // Whether the length bytes at a equal those at b: 8 at a time, the last 8 overlapping, without a
 // call for the short sets senders send.
@@ -53,39 +55,107 @@ bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
     return (any | differ(length - 8)) == 0;
 }
 
-// Reads the set at [begin, end) of data into last. reads counts the sets read for the unit.
-__attribute__((noinline)) void readSet(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
-                                       std::size_t& reads)
+// A set's bytes where they lie, with what the set costs.
+struct SetView {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    H264DeclaredPicture picture;
+    std::uint64_t held = 0;
+
+    bool holds(const std::uint8_t* at, std::size_t size) const
+    {
+        return size == length && size != 0 && sameBytes(at, bytes, size);
+    }
+};
+
+// Which slot of a table of 2^bits a set's bytes go to: every byte counts, so sets that share all
+// but their last bytes still go apart.
+std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
 {
-    if (++reads > H264DeclaredPicture::kMaxSetsRead)
+    const auto word = [bytes](std::size_t at) {
+        std::uint64_t value;
+        std::memcpy(&value, bytes + at, sizeof(value));
+        return value;
+    };
+    std::uint64_t hash = (length + 1) * 0x9E3779B97F4A7C15ull;
+    if (length < 8) {
+        for (std::size_t at = 0; at < length; ++at)
+            hash = (hash ^ bytes[at]) * 0xFF51AFD7ED558CCDull;
+    } else {
+        // Whole words, the last one overlapping the one before it.
+        for (std::size_t at = 0; at + 8 < length; at += 8)
+            hash = (hash ^ word(at)) * 0xFF51AFD7ED558CCDull;
+        hash = (hash ^ word(length - 8)) * 0xC4CEB9FE1A85EC53ull;
+    }
+    return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
+}
+
+// The different sets one unit has asked to be read, in the unit's own bytes, with what each
+// costs: a unit that goes back and forth between sets reads each once and counts it once.
+struct UnitSets {
+    static constexpr unsigned kSlotBits = 7;
+    struct Entry {
+        SetView set;
+        // The start code of its latest copy in the unit.
+        std::size_t latestCode;
+        std::size_t slot;
+    };
+    Entry entries[H264DeclaredPicture::kMaxSetsRead];
+    std::size_t count = 0;
+    // Each slot the entry index plus one, 0 when free; at most a quarter of them are taken.
+    std::uint8_t byHash[std::size_t(1) << kSlotBits] = {};
+
+    void clear()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            byHash[entries[i].slot] = 0;
+        count = 0;
+    }
+
+    // The slot that holds the set of these bytes, or the free one where it would go.
+    std::size_t slotFor(const std::uint8_t* bytes, std::size_t length) const
+    {
+        std::size_t slot = slotOf(bytes, length, kSlotBits);
+        while (byHash[slot] != 0 && !entries[byHash[slot] - 1].set.holds(bytes, length))
+            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
+        return slot;
+    }
+
+    Entry* find(const std::uint8_t* bytes, std::size_t length)
+    {
+        const std::uint8_t index = byHash[slotFor(bytes, length)];
+        return index == 0 ? nullptr : &entries[index - 1];
+    }
+
+    void add(const SetView& set, std::size_t code)
+    {
+        const std::size_t slot = slotFor(set.bytes, set.length);
+        byHash[slot] = static_cast<std::uint8_t>(count + 1);
+        entries[count++] = {set, code, slot};
+    }
+};
+
+thread_local UnitSets t_unitSets;
+
+// Reads the set at [begin, end) of data and enters it among the unit's sets.
+__attribute__((noinline)) SetView readSet(const std::uint8_t* data, std::size_t begin, std::size_t end, UnitSets& sets)
+{
+    if (sets.count == H264DeclaredPicture::kMaxSetsRead)
         unreadable(begin, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
                               " different sequence parameter sets in one unit");
-    last.bytes.clear();
     H264SpsDemand demand;
     try {
         demand = H264SpsReader::read(data + begin, end - begin);
     } catch (const H264ParseError& error) {
         unreadable(begin, error.reason());
     }
-    // Each thread keeps one short set: a real one is some tens of bytes, and a longer one costs
-    // only its fields to read again.
-    if (end - begin <= kMaxKeptSet) {
-        last.bytes.assign(data + begin, data + end);
-    } else {
-        last.bytes.shrink_to_fit();
-    }
-    last.picture = H264DeclaredPicture::of(demand);
-    last.held = last.picture.bytesHeld();
-}
-
-// The set at [begin, end) of data: last's reading when its bytes are equal, else read into last.
-inline const LastSet& setAt(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
-                            std::size_t& reads)
-{
-    const std::size_t length = end - begin;
-    if (length != last.bytes.size() || length == 0 || !sameBytes(data + begin, last.bytes.data(), length))
-        readSet(last, data, begin, end, reads);
-    return last;
+    SetView set;
+    set.bytes = data + begin;
+    set.length = end - begin;
+    set.picture = H264DeclaredPicture::of(demand);
+    set.held = set.picture.bytesHeld();
+    sets.add(set, begin - 3);
+    return set;
 }
 
 // The bits of a block at at for the positions from on.
@@ -96,7 +166,6 @@ std::uint64_t positionsFrom(std::size_t from, std::size_t at)
     return from - at >= H264StartCodeScan::kBlock ? 0 : ~std::uint64_t{0} << (from - at);
 }
 
-constexpr std::size_t kNoSet = ~std::size_t{0};
 constexpr std::size_t kRepeatTries = 4;
 
 } // namespace
@@ -164,24 +233,30 @@ namespace {
 
 // One unit's walk: the sets' start codes and the code after each set.
 struct SetWalk {
+    SetWalk(const std::uint8_t* data, std::size_t size, UnitSets& unitSets, const LastSet& kept)
+        : bytes(data), end(size), sets(unitSets), last{kept.bytes.data(), kept.bytes.size(), kept.picture, kept.held}
+    {
+    }
+
     const std::uint8_t* bytes;
     std::size_t end;
-    LastSet& last;
+    UnitSets& sets;
+    // The set met last: the thread's kept one until the unit's first set, then one in the unit.
+    SetView last;
     H264DeclaredPicture largest;
     std::uint64_t largestBytes = 0;
-    std::size_t reads = 0;
     // The header byte of the set whose end is the next start code, and whether there is one (when
     // the walk needs every code).
     std::size_t open = kNoSet;
     bool waiting = false;
     // Codes before it were seen: the walk goes on from there.
     std::size_t from = 0;
-    // The code in front of the last set read.
+    // The code in front of the last set met.
     std::size_t lastCode = kNoSet;
     // Repeats looked for in vain: a unit that never repeats stops paying for the look.
     std::size_t repeatTries = 0;
 
-    void count(const LastSet& set)
+    void count(const SetView& set)
     {
         if (set.held > largestBytes) {
             largest = set.picture;
@@ -189,21 +264,52 @@ struct SetWalk {
         }
     }
 
-    void closeSet(std::size_t stop)
+    // Counts the open set, which ends at stop; where the walk goes on. A set met before in the unit
+    // may begin a repeat of everything since that copy (a sender going back and forth between
+    // sets), which is passed over whole as with repeats of the last set.
+    std::size_t closeSet(std::size_t stop)
     {
-        count(setAt(last, bytes, open, stop, reads));
+        const std::size_t code = open - 3;
         open = kNoSet;
         waiting = false;
+        return countSet(code, stop);
     }
 
-    // Where the set behind the code at code ends when its bytes are those of the last set read,
+    // Counts the set behind the code at code, which ends at stop and is not a copy of the last one
+    // followed by a code; where the walk goes on.
+    std::size_t countSet(std::size_t code, std::size_t stop)
+    {
+        const std::size_t length = stop - (code + 3);
+        std::size_t earlier = kNoSet;
+        // A set opened here is not a copy of the last one followed by a code (copyOfLast), so the
+        // unit's own sets are looked at first; the last one can still match at the unit's end.
+        if (UnitSets::Entry* seen = sets.find(bytes + code + 3, length)) {
+            earlier = seen->latestCode;
+            seen->latestCode = code;
+            last = seen->set;
+        } else if (!last.holds(bytes + code + 3, length)) {
+            last = readSet(bytes, code + 3, stop, sets);
+        }
+        count(last);
+        if (earlier == kNoSet || repeatTries >= kRepeatTries)
+            return stop;
+        const std::size_t past = pastRepeats(earlier, code);
+        if (past == code) {
+            ++repeatTries;
+            return stop;
+        }
+        lastCode = past - (code - earlier);
+        return past;
+    }
+
+    // Where the set behind the code at code ends when its bytes are those of the last set met,
     // followed by a code (so that it ends there); kNoSet otherwise.
     std::size_t copyOfLast(std::size_t code) const
     {
-        const std::size_t length = last.bytes.size(), stop = code + 3 + length;
+        const std::size_t length = last.length, stop = code + 3 + length;
         if (length == 0 || stop + 3 > end || bytes[stop] != 0 || bytes[stop + 1] != 0 || bytes[stop + 2] != 1)
             return kNoSet;
-        return sameBytes(bytes + code + 3, last.bytes.data(), length) ? stop : kNoSet;
+        return sameBytes(bytes + code + 3, last.bytes, length) ? stop : kNoSet;
     }
 
     // The set whose code is at first was read, and the next set's code is at second: when the
@@ -231,8 +337,7 @@ struct SetWalk {
                     break;
                 const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(after));
                 walk.lastCode = walk.open - 3;
-                walk.closeSet(code);
-                walk.from = code;
+                walk.from = std::max(code, walk.closeSet(code));
             }
             const std::uint64_t next = masks.typed & positionsFrom(walk.from, at);
             if (next == 0)
@@ -240,6 +345,15 @@ struct SetWalk {
             const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(next));
             const std::size_t copyEnd = walk.copyOfLast(code);
             if (copyEnd == kNoSet) {
+                // A set that ends in this block is counted at once; one that goes on waits for
+                // the block that holds its end.
+                const std::uint64_t after = masks.codes & positionsFrom(code + 3, at);
+                if (after != 0) {
+                    walk.lastCode = code;
+                    const std::size_t stop = at + static_cast<std::size_t>(__builtin_ctzll(after));
+                    walk.from = std::max(stop, walk.countSet(code, stop));
+                    continue;
+                }
                 walk.open = code + 3;
                 walk.waiting = true;
                 continue;
@@ -270,9 +384,29 @@ struct SetWalk {
 H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)
 {
     const std::size_t end = std::min(length, data.size());
-    SetWalk walk{data.data(), end, t_last};
-    H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk, &walk.waiting);
-    if (walk.open != kNoSet)
-        walk.closeSet(end);
+    // The unit's sets lie in its own bytes: the thread's list of them holds nothing past the call.
+    UnitSets& sets = t_unitSets;
+    SetWalk walk(data.data(), end, sets, t_last);
+    try {
+        H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk, &walk.waiting);
+        if (walk.open != kNoSet)
+            walk.closeSet(end);
+    } catch (...) {
+        sets.clear();
+        // The set being read when the unit was refused is not kept either.
+        t_last.bytes.clear();
+        throw;
+    }
+    // The thread keeps the unit's last set for the next unit, when it is a short one: a real one is
+    // some tens of bytes, and a longer one costs only its fields to read again.
+    if (walk.last.bytes != t_last.bytes.data()) {
+        if (walk.last.length <= kMaxKeptSet)
+            t_last.bytes.assign(walk.last.bytes, walk.last.bytes + walk.last.length);
+        else
+            t_last.bytes.clear();
+        t_last.picture = walk.last.picture;
+        t_last.held = walk.last.held;
+    }
+    sets.clear();
     return walk.largest;
 }

@@ -22,8 +22,8 @@ struct H264DeclaredPicture {
     std::uint32_t referenceFrames = 1;
     std::uint32_t reorderFrames = 0;
 
-    // The most sets one unit may carry that must be read: a decoder keeps 32 at once, and a set
-    // equal to the one read before it is not read again.
+    // The most different sets one unit may carry: a decoder keeps 32 at once. A set equal to one
+    // read before in the unit is neither read nor counted again.
     static constexpr std::size_t kMaxSetsRead = 32;
     // Per macroblock of each picture, the decoder's motion vectors, reference indices and types.
     static constexpr std::uint64_t kMacroblockTableBytes = 144;
@@ -44,7 +44,7 @@ struct H264DeclaredPicture {
     static H264DeclaredPicture of(const H264SpsDemand& demand);
 
     // Throws H264ParseError naming the byte of a set that cannot be read, whose cost is then
-    // unknown, and for a unit of more than kMaxSetsRead sets to read. A set whose bytes equal the
-    // last one read on the calling thread is not read again.
+    // unknown, and for a unit of more than kMaxSetsRead different sets. A set whose bytes equal
+    // one read before in the unit, or the last one read on the calling thread, is not read again.
     static H264DeclaredPicture largestIn(const std::vector<std::uint8_t>& data, std::size_t length);
 };

@@ -17,7 +17,7 @@ bool holdsIdr(const std::vector<std::uint8_t>& data)
 
 } // namespace
 
-DecodeMode H264QueueExaminer::examineQueue(DecodeQueue& queue)
+DecodeMode H264QueueExaminer::examineQueue(std::deque<DecoderData>& queue)
 {
     if (queue.size() < kBacklog)
         return DecodeMode::Normal;
@@ -45,7 +45,7 @@ DecodeMode H264QueueExaminer::examineQueue(DecodeQueue& queue)
     return DecodeMode::DecodeOnly;
 }
 
-DecodeMode H264QueueExaminer::countOnly(DecodeQueue& queue)
+DecodeMode H264QueueExaminer::countOnly(std::deque<DecoderData>& queue)
 {
     return queue.size() >= kBacklog ? DecodeMode::DecodeOnly : DecodeMode::Normal;
 }

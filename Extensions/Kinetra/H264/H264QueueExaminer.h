@@ -2,7 +2,8 @@
 
 #include "Extensions/Kinetra/VideoComponents/DecoderData.h"
 
-#include "Extensions/Kinetra/VideoComponents/DecodeQueue.h"
+#include <cstddef>
+#include <deque>
 
 // The H.264 decoder's backlog policy, run by the decode sink on its decode thread under its queue
 // lock before it takes the front unit. In a queue of 5 or more units it drops the units in front of
@@ -13,7 +14,7 @@ class H264QueueExaminer {
 public:
     static constexpr std::size_t kBacklog = 5;
 
-    static DecodeMode examineQueue(DecodeQueue& queue);
+    static DecodeMode examineQueue(std::deque<DecoderData>& queue);
     // For a codec other than H.264: DecodeOnly from 5 queued units on, never changes the queue.
-    static DecodeMode countOnly(DecodeQueue& queue);
+    static DecodeMode countOnly(std::deque<DecoderData>& queue);
 };

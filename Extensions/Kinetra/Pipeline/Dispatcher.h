@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IFrameDispatcher.h"
+#include "Extensions/Kinetra/VideoComponents/IFrameDispatcher.h"
 
 namespace Pipeline {
 

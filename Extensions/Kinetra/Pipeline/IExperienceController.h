@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EncodedData.h"
 #include "ExperienceConfiguration.h"
+#include "Extensions/Kinetra/VideoComponents/EncodedData.h"
 
 #include "video/Frames/VideoFrameFwd.h"
 

@@ -3,9 +3,9 @@
 #include "CursorUpdater.h"
 #include "LockWeakPtrVector.h"
 #include "PlainLog.h"
-#include "ProductionSync.h"
 
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "receiver/extensions/ILayoutMonitor.h"
 #include "utilities/Exception.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EncodedData.h"
+#include "Extensions/Kinetra/VideoComponents/EncodedData.h"
 
 #include "Extensions/Kinetra/DecodePipeline/StreamInfo.h"
 

@@ -208,8 +208,7 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     if (mode == DecodeMode::Skip)
         return {};
 
-    // A refused or failed unit has been logged and leaves its rectangle as it was; the rest of the
-    // frame goes on.
+    // A refused or failed unit leaves its rectangle as it was; the rest of the frame goes on.
     decodeUnits(checkout.getFrame());
     decodeTime->markTime();
     if (mode != DecodeMode::Normal)
@@ -332,22 +331,12 @@ TavixDecoders::PendingLimits TavixDecoders::pendingLimits(std::uint32_t width, s
     return limits;
 }
 
-bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const
+bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame)
 {
-    const char* field = nullptr;
-    if (unit.left < 0)
-        field = "x";
-    else if (unit.top < 0)
-        field = "y";
-    else if (unit.right < unit.left || unit.right > std::int64_t(frame.width()))
-        field = "width";
-    else if (unit.bottom < unit.top || unit.bottom > std::int64_t(frame.height()))
-        field = "height";
-    if (field == nullptr)
-        return true;
-    LOG_WARN("unit (" << unit.left << ", " << unit.top << ", " << unit.right << ", " << unit.bottom << ") refused: its "
-                      << field << " leaves the frame of " << frame.width() << "x" << frame.height());
-    return false;
+    // Dropped without a line: a sender can send such units as fast as it can send units at all,
+    // and the log would carry one line for each.
+    return unit.left >= 0 && unit.top >= 0 && unit.right >= unit.left && unit.top <= unit.bottom &&
+           unit.right <= std::int64_t(frame.width()) && unit.bottom <= std::int64_t(frame.height());
 }
 
 bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame)

@@ -106,7 +106,8 @@ private:
     void clearPending();
     // Whether the unit fits its rectangle; a unit that does not is counted and logged.
     bool payloadFits(const TavixDecoderData& unit);
-    bool checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const;
+    // Whether the unit's rectangle lies inside the frame; one that does not is dropped silently.
+    static bool checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame);
     bool performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame);
     // Waits for every outstanding job; the number that failed.
     std::size_t waitForOutstandingJobs();

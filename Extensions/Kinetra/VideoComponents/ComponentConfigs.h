@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CodecInformation.h"
+#include "ProductionSync.h"
 #include "StreamTypes.h"
 #include "VideoComponentsFwd.h"
 
-#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "utilities/Geometry/Geometry.h"
 #include "utilities/Rendering/ICompositor.h"
 #include "video/Frames/FrameInfo.h"

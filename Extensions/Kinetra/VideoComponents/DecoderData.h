@@ -4,10 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
-
-class DecodeQueue;
 
 // One unit of encoded video on its way from a stream protocol client through the decode sink's
 // queue to a decoder. A plain value; on the decode path it is moved, not copied. A copy owns its
@@ -45,7 +44,7 @@ enum class DecodeMode : std::int32_t {
 // Called by the decode thread, with the sink's queue lock held, before it takes the front unit
 // (also on an empty queue). It may erase units and answers the mode for the unit taken next; it
 // must neither block nor call back into the sink.
-using QueueExaminer = std::function<DecodeMode(DecodeQueue&)>;
+using QueueExaminer = std::function<DecodeMode(std::deque<DecoderData>&)>;
 
 // A quality notice of the sink interface; nothing in it is read, so an empty record does.
 struct QualityData {};

@@ -1,6 +1,8 @@
 #include "IScreenDecoder.h"
 
+#include <deque>
+
 QueueExaminer IScreenDecoder::getQueueExaminer() const
 {
-    return [](DecodeQueue&) { return DecodeMode::Normal; };
+    return [](std::deque<DecoderData>&) { return DecodeMode::Normal; };
 }

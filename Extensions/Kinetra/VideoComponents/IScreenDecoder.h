@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ComponentConfigs.h"
-#include "DecodeQueue.h"
 #include "DecoderData.h"
 
 #include "utilities/Exception.h"

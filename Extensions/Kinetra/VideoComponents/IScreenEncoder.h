@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ComponentConfigs.h"
+#include "EncodedData.h"
+#include "IFrameDispatcher.h"
 #include "VideoFramePool.h"
 
 #include "Extensions/Kinetra/ImageProcessors/UpdateMode.h"
-#include "Extensions/Kinetra/Pipeline/EncodedData.h"
-#include "Extensions/Kinetra/Pipeline/IFrameDispatcher.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MediaInfo.h"
 

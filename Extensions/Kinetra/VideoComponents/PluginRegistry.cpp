@@ -98,10 +98,6 @@ std::shared_ptr<Utilities::LibraryLoader> PluginRegistry::open(const std::string
 
 void PluginRegistry::loadPlugin(const std::string& path)
 {
-    if (m_libraries.count(path) != 0) {
-        LOG_INFO("Video plugin already loaded, not loaded again: " << path);
-        return;
-    }
     std::shared_ptr<Utilities::LibraryLoader> library;
     InitFunction init = nullptr;
     try {
@@ -117,6 +113,8 @@ void PluginRegistry::loadPlugin(const std::string& path)
         return;
     }
     // Kept before the init entry runs: whatever it registers before a failure lives in its code.
+    // A path loaded before keeps one loader, the new one: it was opened before the old one is let
+    // go, so the library stays mapped for the components its first init registered.
     m_libraries[path] = library;
     try {
         init(this, g_logger);

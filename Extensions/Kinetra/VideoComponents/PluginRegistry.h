@@ -23,7 +23,8 @@ class Logger;
 // A plug-in is code from disk, so a file is opened only when the trusted-folder rules accept it
 // with the program's own folder (the system interface's application path) as the trusted folder
 // (a refusal is logged at DEBUG with its path); a file that does not open, lacks the init entry or
-// whose init entry throws is passed over without a log line, and one path is opened once.
+// whose init entry throws is passed over without a log line. A path loaded again is initialised
+// again (its components are registered twice) and kept once.
 //
 // Threads: loading runs on the thread that initialises the component system, under its mutex;
 // the destructor (unload and close) on whichever thread lets the registry go last.

@@ -85,14 +85,11 @@ void VideoStreamExtension::initialize(ISystemInterface* system, unsigned modeBit
     const std::shared_ptr<Utilities::IProperties> properties = system->properties();
     if ((modeBits & kSendingSide) != 0) {
         updatePropertyIfLinkChanged(properties, "Encoder.ThreadPoolSize", "Video.Encoders.Tavix.Threads");
-        // One video source manager per process serves every sending connection. Without a
-        // layout monitor from the host the sending side offers no video sources.
-        try {
-            m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(properties, own, system->layoutMonitor(),
-                                                                             std::make_shared<VideoPipelineBuilder>());
-        } catch (const std::exception& e) {
-            LOG_ERROR("VideoStreamExtension::initialize - No video sources: " << e.what());
-        }
+        // One video source manager per process serves every sending connection. What keeps it
+        // from being built (no layout monitor from the host) reaches the host.
+        LOG_INFO("Initializing Video Source Manager");
+        m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(
+            system->properties(), own, system->layoutMonitor(), std::make_shared<VideoPipelineBuilder>());
     } else {
         updatePropertyIfLinkChanged(properties, "Decoder.ThreadPoolSize", "Video.Decoders.Tavix.Threads");
     }

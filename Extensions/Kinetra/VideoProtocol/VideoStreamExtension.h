@@ -42,8 +42,9 @@ public:
     // 20.4.2.9063.
     Version getExtensionAPIVersion() const override;
     // Throws Utilities::Exception "Invalid system interface supplied" for a null system and
-    // "Invalid statistics system supplied" when the host has no statistics; a failure leaves the
-    // steps before it in force.
+    // "Invalid statistics system supplied" when the host has no statistics; on the sending side
+    // what the video source manager throws (for example without a layout monitor). A failure
+    // leaves the steps before it in force.
     void initialize(ISystemInterface* system, unsigned modeBits) override;
     void shutdown() override;
     // Bit 2: the sending-side services that can be built; bit 1: one VideoRemoteClient, whose

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Extensions/Kinetra/Pipeline/CxxGate.h"
 #include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
+#include "Extensions/Kinetra/VideoComponents/CxxGate.h"
 #include "core/LegacyProtocol/ImageCodec.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 

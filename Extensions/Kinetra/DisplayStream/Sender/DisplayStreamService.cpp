@@ -10,6 +10,7 @@
 #include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 
@@ -54,12 +55,12 @@ bool DisplayStreamService::start()
         build();
         tracker->markTime();
         return true;
-    } catch (...) {
-        // What was installed before the failure would leave the receiver's calls reaching a
-        // service that never started: every servant gets its earlier router back, and the host
-        // hears of the failure.
+    } catch (const std::exception& e) {
+        LOG_INFO("Not starting DisplayStream service: " << e.what());
+        // A router left installed after a failure would steer the shared capture for a connection
+        // the host was told has no display stream: every servant gets its earlier router back.
         release();
-        throw;
+        return false;
     }
 }
 

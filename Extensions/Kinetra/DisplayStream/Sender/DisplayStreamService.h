@@ -19,7 +19,7 @@ class ISenderSystem;
 // routers and installs them in the sender system's legacy servants, and records in the
 // connection's settings that the display stream overrides the legacy image path; stop takes all of
 // it back, the servants getting exactly the routers they had before, and restores that setting.
-// A start that fails takes back what it had installed and lets the failure reach the host.
+// A start that fails logs why at INFO, takes back what it had installed and answers false.
 //
 // The host's thread calls initialize, start and stop in that order, one after another; the
 // routers then run on Ice server threads, each servant keeping a router alive for the call that
@@ -61,8 +61,9 @@ public:
     unsigned mode() override { return 2; }
     // Builds the manager observer and the codec, display and lens routers and installs them; true
     // when all are in place. A failure ("Connection Properties required to make a DisplayStream
-    // connection", "Not allowed to override the display stream", or what a constructor throws)
-    // gives every servant its earlier router back and passes on to the host.
+    // connection", "Not allowed to override the display stream", or what a constructor throws) is
+    // logged at INFO as "Not starting DisplayStream service: " and its text, gives every servant
+    // its earlier router back and answers false; nothing derived from std::exception leaves it.
     bool start() override;
     void stop() override;
     void initialize(std::shared_ptr<IReceiverSystem>) override {}

@@ -197,12 +197,8 @@ void DisplayStreamSourceManager::setCodec(LegacyProtocol::ImageCodec codec)
     const std::uint64_t key = found == m_codecKeys.end() ? 0 : found->second;
     ConfigurationLock change(m_configurationMutex);
     CodecInformation& first = m_configuration.codecs.front();
-    std::string name = VideoComponents::createInfo()->getCodecName(key);
-    if (name == "Unknown") {
-        // The registry lacks the codec; the pipeline's builder then reports what is missing.
-        name = LegacyCodecKeys::description(codec).name;
-    }
-    first.name = name;
+    // "Unknown" when the registry lacks the codec; the pipeline's builder then refuses it.
+    first.name = VideoComponents::createInfo()->getCodecName(key);
     first.extra = key;
     first.lossless = codec == LegacyProtocol::RAW || codec == LegacyProtocol::JPEGLS1;
 }
@@ -310,11 +306,12 @@ void DisplayStreamSourceManager::createPipeline() const
             return strong->makePipeline(index);
         });
     m_manager->setProductionSync(true);
-    // The sources the manager holds, not a fresh display query: while a layout change is pending
-    // the two differ, and a display the table does not hold yet has no source to build on (the
-    // rebuild that follows makes its pipeline through the controller above).
-    const unsigned short count = m_manager->pipelineCount();
-    for (unsigned short index = 0; index < count; ++index) {
+    // The displays of a fresh query. While a layout change is pending it may count a display the
+    // manager's table does not hold yet: that one has no source to build on, and the rebuild that
+    // follows makes its pipeline through the controller above.
+    const unsigned short count = m_manager->sourceCount();
+    const unsigned short held = m_manager->pipelineCount();
+    for (unsigned short index = 0; index < count && index < held; ++index) {
         auto made = makePipeline(index);
         m_manager->installPipeline(index, made.first, std::move(made.second));
     }

@@ -58,7 +58,8 @@ public:
     virtual void setDesiredBandwidth(unsigned int value, Observer observer, bool apply);
     // The lower quality limit in force.
     virtual unsigned int getMinimumImageQuality() const;
-    // Only while no DisplayStream pipeline exists; otherwise nothing changes.
+    // Only while no DisplayStream pipeline exists; otherwise nothing changes. The codec's name is
+    // the registry's for its key, "Unknown" when the registry lacks it.
     virtual void setCodec(LegacyProtocol::ImageCodec codec);
     virtual LegacyProtocol::ImageCodec getCodec();
     // Builds the pipelines when none is active, counts the observer in and attaches it to the
@@ -73,6 +74,8 @@ public:
     virtual CodecInformation generateCodecInfo();
     virtual void setDesiredRate(unsigned int rate, bool apply);
     virtual void updateExperience(bool apply);
+    // Installs the maker for sources that come later and a pipeline for every display a fresh
+    // query counts that the video source manager already holds.
     virtual void createPipeline() const;
     unsigned short pipelineCount() const;
 

@@ -189,12 +189,16 @@ TEST_F(DisplayStreamTest, CodecChoiceFollowsThePreferredOrderWithItsFallback)
         sender().supported = row.supported;
         sender().failCodecs = row.failing;
         set("Legacy.Video.DisplayStream.PreferredCodecOrder", row.order);
+        // As the host leaves it before the client connects.
+        set("Legacy.Video.DisplayStream.ActiveCodec", "");
         LogCapture log;
         auto manager = makeManager();
         EXPECT_EQ(manager->activeCodec(), row.expected);
         EXPECT_THAT(sender().recorded().codecsSet, ElementsAre(int(row.expected)));
-        EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"), Cxx::getParser<C>().toString(row.expected));
         const bool fallback = row.failing || row.supported.empty();
+        // The fallback to Tavix2 writes no active codec.
+        EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"),
+                  fallback ? "" : Cxx::getParser<C>().toString(row.expected));
         const auto lines =
             log.linesWith("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2");
         ASSERT_EQ(lines.size(), fallback ? 1u : 0u);

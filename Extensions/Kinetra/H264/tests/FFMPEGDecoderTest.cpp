@@ -396,7 +396,7 @@ TEST(FFMPEGDecoderTest, ExaminerFollowsTheExactCodecName)
     const auto& stream = H264Testing::stream("baseline");
     const auto units = H264Testing::accessUnits(stream.bytes);
     const auto queueOf = [&] {
-        DecodeQueue queue;
+        std::deque<DecoderData> queue;
         for (int i : {1, 1, 0, 1, 1, 1})
             queue.push_back(unitOf(units[static_cast<std::size_t>(i)]));
         return queue;

@@ -331,6 +331,108 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     EXPECT_NO_THROW(H264DeclaredPicture::largestIn(many, many.size() - setOf(shaped(100)).size()));
 }
 
+// The plain walk: every set of the unit read on its own; the bytes the costliest holds.
+std::uint64_t plainLargest(const std::vector<std::uint8_t>& unit)
+{
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+        if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
+            continue;
+        std::size_t stop = i + 3;
+        while (stop + 2 < unit.size() && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
+            ++stop;
+        if (stop + 2 >= unit.size())
+            stop = unit.size();
+        const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
+        largest = std::max(largest, H264DeclaredPicture::of(demand).bytesHeld());
+    }
+    return largest;
+}
+
+// The limit counts different sets, not copies: a unit that goes back and forth between a few sets
+// is read whole, each set counted once, the costliest found wherever it lies.
+TEST(H264DeclaredPicture, SetsThatComeBackCountOnceTowardsTheLimit)
+{
+    struct Row {
+        const char* name;
+        std::uint32_t different;
+        int rounds;
+        bool withDelimiters;
+    };
+    const Row rows[] = {
+        {"TwoSetsSeventeenTimes", 2, 17, false},
+        {"TwoSetsSeventeenTimesBetweenUnits", 2, 17, true},
+        {"ThirtyTwoSetsThreeTimes", 32, 3, false},
+        {"FiveSetsAThousandTimes", 5, 1000, true},
+    };
+    const std::vector<std::uint8_t> delimiter = BitWriter().bits(0x10, 3).unit(0, 9);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::vector<std::uint8_t>> sets;
+        for (std::uint32_t i = 0; i < row.different; ++i) {
+            SetShape shape = shaped(100);
+            shape.widthInMbs = 2 + i;
+            sets.push_back(setOf(shape));
+        }
+        std::vector<std::uint8_t> unit;
+        for (int round = 0; round < row.rounds; ++round)
+            for (const auto& set : sets) {
+                unit.insert(unit.end(), set.begin(), set.end());
+                if (row.withDelimiters)
+                    unit.insert(unit.end(), delimiter.begin(), delimiter.end());
+            }
+        H264DeclaredPicture picture;
+        ASSERT_NO_THROW(picture = H264DeclaredPicture::largestIn(unit, unit.size()));
+        EXPECT_EQ(picture.width, 16u * (1 + row.different));
+        if (row.different == H264DeclaredPicture::kMaxSetsRead)
+            continue;
+        // The largest set last, once, after all the copies: still found.
+        SetShape largest = shaped(100);
+        largest.widthInMbs = 200;
+        const std::vector<std::uint8_t> tail = join({unit, setOf(largest), sets.front()});
+        EXPECT_EQ(H264DeclaredPicture::largestIn(tail, tail.size()).width, 3200u);
+    }
+    // One more different set than a decoder keeps, however often each comes back, is refused.
+    std::vector<std::uint8_t> unit;
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t i = 0; i <= H264DeclaredPicture::kMaxSetsRead; ++i) {
+            SetShape shape = shaped(100);
+            shape.widthInMbs = 2 + i;
+            unit = join({unit, setOf(shape)});
+        }
+    try {
+        H264DeclaredPicture::largestIn(unit, unit.size());
+        ADD_FAILURE() << "33 different sets admitted";
+    } catch (const H264ParseError& error) {
+        EXPECT_NE(std::string(error.what()).find("more than 32 different sequence parameter sets in one unit"),
+                  std::string::npos)
+            << error.what();
+    }
+    // Stretches that come back, with or without other units and sets between, and whatever
+    // follows them: the costliest is the one the plain walk finds.
+    SetShape wide = shaped(100), deep = shaped(244, 3, 10);
+    wide.widthInMbs = 200;
+    deep.references = 4;
+    const std::vector<std::vector<std::uint8_t>> pieces = {
+        setOf(shaped(66)), setOf(shaped(77)), setOf(wide), setOf(deep), delimiter, {0, 0, 1}, {0}};
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> period;
+        const int length = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < length; ++i)
+            period = join({period, pieces[random() % pieces.size()]});
+        std::vector<std::uint8_t> comeBack;
+        const int repeats = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < repeats; ++i)
+            comeBack = join({comeBack, period});
+        const int tail = static_cast<int>(random() % 4);
+        for (int i = 0; i < tail; ++i)
+            comeBack = join({comeBack, pieces[random() % pieces.size()]});
+        EXPECT_EQ(H264DeclaredPicture::largestIn(comeBack, comeBack.size()).bytesHeld(), plainLargest(comeBack))
+            << round;
+    }
+}
+
 // Wherever the sets lie among other units, codes back to back, four-byte codes and block edges,
 // the costliest is the one a plain walk over every unit finds.
 TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
@@ -351,20 +453,7 @@ TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
         const int count = 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
             unit = join({unit, pieces[random() % pieces.size()]});
-        // The plain walk: every set read on its own.
-        std::uint64_t expected = 0;
-        for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
-            if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
-                continue;
-            std::size_t stop = i + 3;
-            while (stop + 2 < unit.size() && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
-                ++stop;
-            if (stop + 2 >= unit.size())
-                stop = unit.size();
-            const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
-            expected = std::max(expected, H264DeclaredPicture::of(demand).bytesHeld());
-        }
-        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), expected) << round;
+        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), plainLargest(unit)) << round;
     }
 }
 

@@ -3,16 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace {
 
 // A queue from a pattern: 'I' a real IDR unit, 'P' a real P unit, 'X' a unit whose SPS is cut
 // short. Each item's codec field holds its position, to tell which items remain.
-DecodeQueue queueOf(const std::string& pattern)
+std::deque<DecoderData> queueOf(const std::string& pattern)
 {
     const auto units = H264Testing::accessUnits(H264Testing::stream("baseline").bytes);
-    DecodeQueue queue;
+    std::deque<DecoderData> queue;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         DecoderData item;
         item.codec = static_cast<std::uint8_t>(i);
@@ -27,7 +28,7 @@ DecodeQueue queueOf(const std::string& pattern)
     return queue;
 }
 
-std::string positions(const DecodeQueue& queue)
+std::string positions(const std::deque<DecoderData>& queue)
 {
     std::string out;
     for (const auto& item : queue)

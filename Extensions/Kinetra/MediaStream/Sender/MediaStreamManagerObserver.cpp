@@ -103,6 +103,13 @@ void MediaStreamManagerObserver::connect(const Ice::Current& current)
 
 void MediaStreamManagerObserver::sourcesChanged(const Pipeline::SourceTable& sources)
 {
+    {
+        // A stream that has ended takes no pipelines again: the observer may outlive it on a
+        // pipeline's thread, where a pipeline it held could not be let go.
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        if (m_connection == nullptr)
+            return;
+    }
     const std::string pipelineId = m_sourceManager->defaultPipelineId();
     Pipelines pipelines;
     for (const auto& entry : sources) {

@@ -74,7 +74,7 @@ public:
     virtual void stop();
     // The stream's end: stops it and lets go of the connection, which may end before the last
     // reply reaches this observer, and of the pipelines; from then on nothing is reported and
-    // nothing starts again.
+    // nothing starts again, and a later change of the sources is passed over.
     void disconnect();
 
     std::vector<Ice::Long> streamSequence();

@@ -2,8 +2,8 @@
 
 #include "SyntheticScreen.h"
 
-#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
+#include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "utilities/RateControllers/IRateController.h"
 #include "video/Frames/BlockmapChangeTracker.h"
 #include "video/Frames/MediaFactory.h"

@@ -1,6 +1,6 @@
 #include "XShmCapturer.h"
 
-#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
+#include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "utilities/Exception.h"
 #include "utilities/RateControllers/IRateController.h"
 #include "utilities/Statistics/StageTrace.h"

@@ -1,10 +1,10 @@
 // The pipeline vocabulary: the semaphore, the gate and the production sync, encode tasks and the
 // weak-list helper.
-#include "Extensions/Kinetra/Pipeline/CxxGate.h"
 #include "Extensions/Kinetra/Pipeline/CxxSemaphore.h"
 #include "Extensions/Kinetra/Pipeline/EncodeTask.h"
 #include "Extensions/Kinetra/Pipeline/LockWeakPtrVector.h"
-#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
+#include "Extensions/Kinetra/VideoComponents/CxxGate.h"
+#include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/MutableFrameData.h"
 

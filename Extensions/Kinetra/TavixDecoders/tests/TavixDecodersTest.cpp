@@ -1,6 +1,6 @@
 // The built-in decoder over units made by our encoders and CharLS: pixel-exact frames in every
-// codec, move units, the refused rectangles and moves, failed units, the bound on a frame's
-// pending units, the decode modes and the description.
+// codec, move units, the rectangles dropped silently and the moves refused, failed units, the
+// bound on a frame's pending units, the decode modes and the description.
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace TavixTesting;
 using LegacyDecoderTesting::Picture;
@@ -112,24 +115,65 @@ TEST(TavixDecodersTest, MoveUnitCopiesWhatTheJobsBeforeItWrote)
     EXPECT_EQ(decoded[0], picture.at(0, 0));
 }
 
-TEST(TavixDecodersTest, UnitsThatLeaveTheFrameAreRefusedNamingTheField)
+// A sender may send units outside the frame as fast as any others: each is dropped without a word
+// and without touching the frame, and the rest of the frame goes on.
+TEST(TavixDecodersTest, RectanglesThatLeaveTheFrameAreDroppedSilently)
 {
     const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth + 8, kHeight + 8);
+    auto raw = [&](int x, int y, int w, int h) {
+        return unit(codecByte(ImageCodec::RAW), rectangleRecord(x, y, w, h), std::vector<std::uint8_t>(64, 1));
+    };
+    struct Case {
+        const char* name;
+        std::function<DecoderData()> make;
+    };
+    const std::vector<Case> cases = {
+        {"right edge one beyond", [&] { return codedUnit(ImageCodec::RAW, picture, kWidth - 15, 0, 16, 4); }},
+        {"bottom edge one beyond", [&] { return codedUnit(ImageCodec::RAW, picture, 0, kHeight - 3, 4, 4); }},
+        {"negative x", [&] { return raw(-4, 0, 4, 4); }},
+        {"negative y", [&] { return raw(0, -1, 4, 4); }},
+        {"negative width", [&] { return raw(8, 0, -4, 4); }},
+        {"negative height", [&] { return raw(8, 8, 4, -4); }},
+        {"width that wraps", [&] { return raw(8, 0, INT32_MAX, 4); }},
+    };
+    std::vector<std::uint32_t> untouched;
+    {
+        TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+        const VideoPoolCheckout frame = decoder.decode(endUnit(), DecodeMode::Normal);
+        ASSERT_TRUE(frame);
+        untouched = pixels(frame.getFrame());
+    }
+    for (const Case& c : cases) {
+        TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+        LogCapture log(Utilities::Log::DEBUG);
+        // A flood of them, frame after frame.
+        for (int frameIndex = 0; frameIndex < 20; ++frameIndex) {
+            for (int i = 0; i < 100; ++i)
+                ASSERT_FALSE(decoder.decode(c.make(), DecodeMode::Normal)) << c.name;
+            const VideoPoolCheckout frame = decoder.decode(endUnit(), DecodeMode::Normal);
+            ASSERT_TRUE(frame) << c.name;
+            EXPECT_EQ(pixels(frame.getFrame()), untouched) << c.name;
+        }
+        EXPECT_EQ(log.lines(), std::vector<std::string>{}) << c.name;
+    }
+    // A rectangle whose right and bottom edges are the frame's is inside, and decoded.
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    const VideoPoolCheckout frame =
+        decodeFrame(decoder, {codedUnit(ImageCodec::RAW, picture, kWidth - 16, kHeight - 4, 16, 4)});
+    ASSERT_TRUE(frame);
+    const std::vector<std::uint32_t> decoded = pixels(frame.getFrame());
+    EXPECT_EQ(decoded[(kHeight - 1) * kWidth + kWidth - 1], picture.at(kWidth - 1, kHeight - 1));
+}
+
+// A move that cannot be made inside the frame is refused, naming what leaves it.
+TEST(TavixDecodersTest, MovesThatLeaveTheFrameAreRefusedNamingTheField)
+{
     struct Case {
         const char* name;
         DecoderData unit;
         const char* field;
     };
     std::vector<Case> cases;
-    auto raw = [&](int x, int y, int w, int h) {
-        return unit(codecByte(ImageCodec::RAW), rectangleRecord(x, y, w, h), std::vector<std::uint8_t>(64, 1));
-    };
-    cases.push_back({"right edge one beyond", codedUnit(ImageCodec::RAW, picture, kWidth - 15, 0, 16, 4), "width"});
-    cases.push_back({"bottom edge one beyond", codedUnit(ImageCodec::RAW, picture, 0, kHeight - 3, 4, 4), "height"});
-    cases.push_back({"negative x", raw(-4, 0, 4, 4), "its x"});
-    cases.push_back({"negative y", raw(0, -1, 4, 4), "its y"});
-    cases.push_back({"negative width", raw(8, 0, -4, 4), "width"});
-    cases.push_back({"width that wraps", raw(8, 0, INT32_MAX, 4), "width"});
     cases.push_back({"short move", moveUnit(0, 0, 4, 4, 8, 8, 11), "shorter than its 12-byte record"});
     cases.push_back({"move source beyond", moveUnit(0, 0, 16, 4, kWidth - 15, 0), "source x"});
     cases.push_back({"move to negative", moveUnit(0, -2, 4, 4, 8, 8), "destination y"});
@@ -142,9 +186,6 @@ TEST(TavixDecodersTest, UnitsThatLeaveTheFrameAreRefusedNamingTheField)
         EXPECT_TRUE(decoder.decode(endUnit(), DecodeMode::Normal)) << c.name;
         EXPECT_FALSE(log.linesWith(c.field).empty()) << c.name;
     }
-    // A rectangle whose right edge is the frame's width is inside.
-    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
-    EXPECT_TRUE(decodeFrame(decoder, {codedUnit(ImageCodec::RAW, picture, kWidth - 16, kHeight - 4, 16, 4)}));
 }
 
 TEST(TavixDecodersTest, PendingLimitsFollowTheFrameSize)

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -112,15 +114,32 @@ TEST_F(PluginLoadingTest, WalkLoadsTrustedLibrariesAndPassesOverTheRestQuietly)
     EXPECT_TRUE(log.linesWith("d.dylib").empty());
 }
 
-TEST_F(PluginLoadingTest, OnePathIsLoadedOnceAndAListedFileWhateverItsName)
+// A path listed twice is initialised twice, so its components are registered twice, and kept
+// once; a listed file loads whatever its name ends in.
+TEST_F(PluginLoadingTest, APathLoadedTwiceIsInitialisedTwiceAndKeptOnceWhateverItsName)
 {
     const std::string odd = place(TEST_PLUGIN_GOOD, "plugin.bin");
-    LogCapture log(Utilities::Log::INFO);
-    auto registry = registryOverSystem();
-    registry->loadPlugins({odd, odd});
-    EXPECT_EQ(registry->loadedPlugins(), std::vector<std::string>{odd});
-    EXPECT_EQ(decoderNames(*registry), std::vector<std::string>{"GoodPlugin"});
-    EXPECT_EQ(log.linesWith("Video plugin already loaded, not loaded again: " + odd).size(), 1u);
+    const std::string recorder = place(TEST_PLUGIN_UNLOAD_RECORDER, "recorder.so");
+    const std::string record = (elsewhere.path() / "twice.txt").string();
+    ::setenv("KINETRA_TEST_UNLOAD_RECORD", record.c_str(), 1);
+    {
+        LogCapture log(Utilities::Log::INFO);
+        auto registry = registryOverSystem();
+        registry->loadPlugins({odd, odd, recorder});
+        EXPECT_EQ(registry->loadedPlugins(), (std::vector<std::string>{odd, recorder}));
+        EXPECT_EQ(decoderNames(*registry), (std::vector<std::string>{"GoodPlugin", "GoodPlugin", "RecorderPlugin"}));
+        EXPECT_EQ(log.linesWith("Loaded Video Plugin: " + odd).size(), 2u);
+        // The components of the first init still work: the library stayed mapped.
+        for (const auto& entry : registry->getRegisteredDecoders())
+            EXPECT_FALSE(entry.second->name().empty());
+    }
+    ::unsetenv("KINETRA_TEST_UNLOAD_RECORD");
+    // The unload entry of a library kept once runs once.
+    std::ifstream in(record);
+    std::vector<std::string> unloads;
+    for (std::string line; std::getline(in, line);)
+        unloads.push_back(line);
+    EXPECT_EQ(unloads.size(), 1u);
 }
 
 TEST_F(PluginLoadingTest, UnloadEntryRunsWhileComponentsAreStillRegistered)

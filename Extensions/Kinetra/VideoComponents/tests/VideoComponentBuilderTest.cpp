@@ -1,6 +1,6 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
-#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
+#include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"

@@ -167,6 +167,30 @@ TEST_F(ExtensionLibraryHostTest, TheSendingSidesStatisticsSitUnderTheVideoNode)
     ASSERT_TRUE(video);
     EXPECT_TRUE(video->getChild("CursorUpdater"));
     EXPECT_FALSE(m_system->statistics->getChild("CursorUpdater"));
+    EXPECT_EQ(m_system->log->count(" INFO  - VideoStreamExtension::initialize - Initializing Video Source Manager\n"),
+              1);
+    extension->shutdown();
+}
+
+// Without the host's layout monitor the sending side has no video source manager: the reason
+// reaches the host, after the line that says what was being built.
+TEST_F(ExtensionLibraryHostTest, ASendingSideWithoutALayoutMonitorFailsToTheHost)
+{
+    Library library;
+    const ExtensionFunctions f = library.load();
+    f.createProperties(m_system.get(), 2);
+    m_system->monitor.reset();
+    std::unique_ptr<IExtension, void (*)(IExtension*)> extension(f.create(0), f.destroy);
+    try {
+        extension->initialize(m_system.get(), 2);
+        ADD_FAILURE() << "initialized without a layout monitor";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("No valid layout monitor supplied"));
+    }
+    EXPECT_EQ(m_system->log->count(" INFO  - VideoStreamExtension::initialize - Initializing Video Source Manager\n"),
+              1);
+    for (const std::string& line : m_system->log->lines())
+        EXPECT_EQ(line.find("No valid layout monitor"), std::string::npos) << "the host is told, not the log: " << line;
     extension->shutdown();
 }
 

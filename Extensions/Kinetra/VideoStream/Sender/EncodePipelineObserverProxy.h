@@ -2,7 +2,7 @@
 
 #include "ReceiverCallReporter.h"
 
-#include "Extensions/Kinetra/Pipeline/EncodedData.h"
+#include "Extensions/Kinetra/VideoComponents/EncodedData.h"
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <VideoStreamSourceIce.h>

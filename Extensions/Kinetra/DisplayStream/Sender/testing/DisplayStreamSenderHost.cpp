@@ -223,12 +223,8 @@ DisplayStreamSenderHost::attach(int role, const std::vector<std::pair<std::strin
         std::weak_ptr<ISenderDisplayPropertiesRouter>(attached.sizeRouter));
     attached.service = DisplayStream::createService(attached.connection.get(), protocolObjects);
     dynamic_cast<ILegacyClient&>(*attached.service).initialize(attached.senderSystem);
-    try {
-        attached.started = dynamic_cast<IRemoteService&>(*attached.service).start();
-    } catch (const std::exception&) {
-        // The service refused this connection; the rows that expect it look at started.
-        attached.started = false;
-    }
+    // As a host does: a refusal is an answer, not an exception.
+    attached.started = dynamic_cast<IRemoteService&>(*attached.service).start();
     return attached;
 }
 

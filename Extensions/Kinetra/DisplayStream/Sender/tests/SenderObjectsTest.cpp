@@ -13,6 +13,8 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/RecordingReceiverProxy.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
@@ -340,35 +342,76 @@ TEST_F(SenderObjectsTest, ARebuildOfTheSourcesNeverWaitsForASettingThatWaitsForT
     manager->onDisconnect();
 }
 
-// A display was plugged in and the layout monitor has not told the video source manager yet: the
-// first receiver's pipelines are built on the sources the manager holds, and the pending rebuild
-// brings the new display's.
-TEST_F(SenderObjectsTest, AReceiverArrivingWhileALayoutChangeIsPendingGetsThePipelinesOfTheHeldSources)
+// The first receiver's pipelines are built for the displays a fresh query counts. While a layout
+// change is pending the query and the video source manager's table differ: a display plugged in
+// but not held yet is passed over (the pending rebuild brings its pipeline), and one unplugged but
+// still held gets none.
+TEST_F(SenderObjectsTest, TheFirstReceiversPipelinesFollowTheDisplayQueryWhileALayoutChangeIsPending)
 {
+    struct Row {
+        const char* name;
+        int heldDisplays;
+        int queriedDisplays;
+        std::vector<bool> pipelines;
+    };
+    const Row rows[] = {
+        {"displayPluggedIn", 1, 2, {true}},
+        {"displayUnplugged", 2, 1, {true, false}},
+        {"noChange", 2, 2, {true, true}},
+    };
     host.setLayout({Rect{0, 0, 64, 48}, Rect{64, 0, 128, 48}});
-    auto displays = std::make_shared<std::vector<OrvDisplayInt::DisplayProperties>>(1);
-    (*displays)[0].width = 64;
-    (*displays)[0].height = 48;
-    (*displays)[0].active = true;
-    auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
-        host.plugins.properties(), Utilities::Statistics::create("Pending"), std::make_shared<QuietLayoutMonitor>(),
-        std::make_shared<VideoPipelineBuilder>(), [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
-            return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(*displays);
-        });
-    ASSERT_EQ(videoSources->pipelineCount(), 1);
-    displays->push_back((*displays)[0]);
-    displays->back().x = 64;
-    ASSERT_EQ(videoSources->sourceCount(), 2) << "the display query already counts the new display";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto displays = std::make_shared<std::vector<OrvDisplayInt::DisplayProperties>>();
+        auto resize = [&](int count) {
+            displays->resize(std::size_t(count));
+            for (int i = 0; i < count; ++i) {
+                (*displays)[std::size_t(i)].x = 64 * i;
+                (*displays)[std::size_t(i)].width = 64;
+                (*displays)[std::size_t(i)].height = 48;
+                (*displays)[std::size_t(i)].active = true;
+            }
+        };
+        resize(row.heldDisplays);
+        auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
+            host.plugins.properties(), Utilities::Statistics::create("Pending"), std::make_shared<QuietLayoutMonitor>(),
+            std::make_shared<VideoPipelineBuilder>(), [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+                return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(*displays);
+            });
+        ASSERT_EQ(videoSources->pipelineCount(), row.heldDisplays);
+        resize(row.queriedDisplays);
+        ASSERT_EQ(videoSources->sourceCount(), row.queriedDisplays);
 
-    auto manager = std::make_shared<DisplayStreamSourceManager>(&host.system, videoSources);
-    ASSERT_NO_THROW(manager->installObserver(primary));
-    EXPECT_TRUE(manager->isActive());
-    EXPECT_TRUE(videoSources->hasPipeline(0, manager->defaultPipelineId()));
-    EXPECT_EQ(primary->changed.load(), 1);
+        auto manager = std::make_shared<DisplayStreamSourceManager>(&host.system, videoSources);
+        ASSERT_NO_THROW(manager->installObserver(primary));
+        EXPECT_TRUE(manager->isActive());
+        for (std::size_t id = 0; id < row.pipelines.size(); ++id)
+            EXPECT_EQ(videoSources->hasPipeline(static_cast<unsigned short>(id), manager->defaultPipelineId()),
+                      row.pipelines[id])
+                << id;
+        // The rebuild brings every queried display's through the maker.
+        EXPECT_TRUE(videoSources->recreateAllPipelines());
+        ASSERT_EQ(videoSources->pipelineCount(), row.queriedDisplays);
+        for (int id = 0; id < row.queriedDisplays; ++id)
+            EXPECT_TRUE(videoSources->hasPipeline(static_cast<unsigned short>(id), manager->defaultPipelineId())) << id;
+        manager->onDisconnect();
+    }
+}
 
-    EXPECT_TRUE(videoSources->recreateAllPipelines());
-    EXPECT_TRUE(videoSources->hasPipeline(1, manager->defaultPipelineId())) << "the rebuild adds the new display's";
-    manager->onDisconnect();
+// A codec the registry does not know is named as the registry names it, so that the pipeline's
+// builder refuses it rather than build one for a codec nobody registered.
+TEST_F(SenderObjectsTest, ACodecTheRegistryLacksIsNamedUnknown)
+{
+    host.setLayout({Rect{0, 0, 64, 48}});
+    auto& manager = *host.sourceManager;
+    manager.setCodec(ImageCodec::JPEGLS1);
+    EXPECT_EQ(manager.configuration().codecs[0].name, "JPEGLS1");
+    // A registry without the built-in components; the fixture's own goes with the fixture.
+    VideoComponents::initializeWithRegistry(std::make_shared<VideoComponentRegistry>(nullptr, false));
+    manager.setCodec(ImageCodec::Tavix3);
+    EXPECT_EQ(manager.configuration().codecs[0].name, "Unknown");
+    EXPECT_EQ(manager.configuration().codecs[0].extra, LegacyCodecKeys::key(ImageCodec::Tavix3));
+    EXPECT_FALSE(manager.configuration().codecs[0].lossless);
 }
 
 // --- Routers --------------------------------------------------------------------------------
@@ -489,6 +532,7 @@ TEST_F(SenderObjectsTest, CursorPositionsBeyondSixteenBitsAreNotSent)
 
 // --- Service --------------------------------------------------------------------------------
 
+// A refusal is an answer to the host, logged at INFO with its reason, never an exception.
 TEST_F(SenderObjectsTest, TheServiceStartsOnlyWhereTheSettingAllowsTheDisplayStream)
 {
     struct Row {
@@ -498,12 +542,22 @@ TEST_F(SenderObjectsTest, TheServiceStartsOnlyWhereTheSettingAllowsTheDisplayStr
     for (const Row& row : {Row{"DisplayStream MediaStream", true}, Row{"MediaStream", false},
                            Row{"displaystream", false}, Row{"DisplayStreams MediaStream", false}}) {
         SCOPED_TRACE(row.allow);
+        Utilities::Testing::LogCapture log(Utilities::Log::INFO);
         auto attached = host.attach(1, {{"Legacy.Video.AllowOverride", row.allow}});
         EXPECT_EQ(attached.started, row.starts);
         EXPECT_EQ(bool(installedIn<ICodecRouter>(attached.senderSystem->codecControl())), row.starts);
         EXPECT_EQ(bool(installedIn<ILensRouter>(attached.senderSystem->lensControl())), row.starts);
         EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"),
                   row.starts ? "1" : "0");
+        const std::vector<std::string> refusals = log.linesWith("Not starting DisplayStream service: ");
+        if (row.starts) {
+            EXPECT_TRUE(refusals.empty());
+        } else {
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_THAT(refusals[0], ::testing::HasSubstr(" INFO  - "));
+            EXPECT_THAT(refusals[0], ::testing::EndsWith("DisplayStreamService::start - Not starting DisplayStream "
+                                                         "service: Not allowed to override the display stream\n"));
+        }
         EXPECT_EQ(attached.service->getId(), "Display Stream Service");
         EXPECT_EQ(attached.service->features(), 18u);
         EXPECT_EQ(attached.service->mode(), 2u);
@@ -531,33 +585,49 @@ TEST_F(SenderObjectsTest, StopAndDestructionGiveTheServantsTheirEarlierRouters)
     host.detach(attached);
 }
 
-TEST_F(SenderObjectsTest, AFailedStartTakesBackWhatItInstalled)
+TEST_F(SenderObjectsTest, AFailedStartAnswersFalseAndTakesBackWhatItInstalled)
 {
     auto attached = host.attach(1);
     remote(attached).stop();
     auto probe = std::make_shared<ProbeCodecRouter>();
     attached.senderSystem->codecControl().installRouter(std::weak_ptr<ICodecRouter>(probe));
     auto service = DisplayStream::createService(attached.connection.get(), host.protocolObjects);
-    // Before initialize there is no sender system; after it the lens servant is missing. Both
-    // failures reach the caller, and nothing of the service stays installed.
-    Utilities::Testing::LogCapture log;
-    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
+    Utilities::Testing::LogCapture log(Utilities::Log::INFO);
+    // Before initialize there is no sender system; after it the lens servant is missing, once the
+    // codec and display routers are in; then the setting refuses. Each is an answer with its
+    // reason in the log, and nothing of the service stays installed.
+    bool started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
     dynamic_cast<ILegacyClient&>(*service).initialize(std::make_shared<LenslessSenderSystem>(attached.senderSystem));
-    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
-    EXPECT_FALSE(log.anyLineHolds("Not starting DisplayStream service"));
+    started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
+    EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     attached.connection->properties()->setPropertyValue("Legacy.Video.AllowOverride", "MediaStream",
                                                         Utilities::IProperty::CODE);
     dynamic_cast<ILegacyClient&>(*service).initialize(attached.senderSystem);
-    try {
-        dynamic_cast<IRemoteService&>(*service).start();
-        ADD_FAILURE() << "started";
-    } catch (const Utilities::Exception& error) {
-        EXPECT_STREQ(error.what(), "Not allowed to override the display stream");
-    }
+    started = true;
+    EXPECT_NO_THROW(started = dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(started);
+    const std::vector<std::string> refusals = log.linesWith("Not starting DisplayStream service: ");
+    ASSERT_EQ(refusals.size(), 3u);
+    EXPECT_THAT(refusals[1], ::testing::EndsWith("Not starting DisplayStream service: no lens servant\n"));
+    EXPECT_THAT(refusals[2], ::testing::EndsWith("Not starting DisplayStream service: Not allowed to override the "
+                                                 "display stream\n"));
+    for (const std::string& line : refusals)
+        EXPECT_THAT(line, ::testing::HasSubstr(" INFO  - DisplayStreamService::start - ")) << line;
     EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     EXPECT_FALSE(installedIn<ISenderDisplayVideoRouter>(attached.senderSystem->senderDisplay()));
     EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");
+    // With the setting allowing it again, the same service starts.
+    attached.connection->properties()->setPropertyValue("Legacy.Video.AllowOverride", "DisplayStream",
+                                                        Utilities::IProperty::CODE);
+    EXPECT_TRUE(dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<CodecRouter>(installedIn<ICodecRouter>(attached.senderSystem->codecControl())));
     service.reset();
+    EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     host.detach(attached);
 }
 

@@ -218,6 +218,31 @@ TEST_F(SourceManagerTest, ADisconnectedObserverHoldsNoPipeline)
     EXPECT_FALSE(host.sourceManager->isActive());
 }
 
+// A layout change after the stream has ended must not hand the disconnected observer the
+// pipelines again: another receiver keeps them running meanwhile.
+TEST_F(SourceManagerTest, ADisconnectedObserverTakesNoPipelinesOnALaterLayoutChange)
+{
+    configure();
+    auto made = observer(1);
+    auto other = observer(0);
+    host.sourceManager->attachObserver(made);
+    host.sourceManager->attachObserver(other);
+    host.sourceManager->notifyDisconnect(made);
+    made->disconnect();
+    ASSERT_TRUE(host.sources->hasPipeline(0, "Default"));
+    std::weak_ptr<Pipeline::IEncodePipeline> pipeline;
+    {
+        Pipeline::SourceTable table;
+        table[0] = host.sources->getSource(0);
+        pipeline = table[0].pipelines.at("Default");
+        made->sourcesChanged(table);
+    }
+    host.sourceManager->notifyDisconnect(other);
+    other->disconnect();
+    EXPECT_FALSE(host.sourceManager->isActive());
+    EXPECT_TRUE(pipeline.expired()) << "the disconnected observer took the pipeline again";
+}
+
 // ---- the service and the stream control on loopback TLS -----------------------------------------
 
 struct CapabilityCase {
