@@ -108,14 +108,20 @@ bool DisplayView::waitForResolutionUpdate()
     QTimer poll;
     poll.setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
     const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
+    bool confirmed = false;
+    // Once the whole wait has passed it counts as timed out, even when that last poll finds the
+    // confirmation: the outcome then rests on the sizes the sender reports.
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             loop.quit();
+        } else if (m_session.getScreenResolutionUpdated()) {
+            confirmed = true;
+            loop.quit();
+        }
     });
     poll.start();
     loop.exec();
-    // A confirmation seen by the last poll counts as found.
-    return m_session.getScreenResolutionUpdated();
+    return confirmed;
 }
 
 void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
