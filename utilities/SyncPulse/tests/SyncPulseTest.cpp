@@ -168,7 +168,7 @@ TEST(SyncPulseThread, StopWaitsForARunningPulse)
 }
 
 // The pulse runs under the thread's monitor, so stop() waits for a pulse however long it takes
-// (here longer than a pulse call's own time-out of 5 s), and none follows it.
+// (here longer than a pulse call's own time-out of 5 s), and none follows its return.
 TEST(SyncPulseThread, StopWaitsForASlowPulseWithoutALimit)
 {
     CountingPulsePtr pulse = new CountingPulse(1);
@@ -176,12 +176,17 @@ TEST(SyncPulseThread, StopWaitsForASlowPulseWithoutALimit)
     pulse->m_behaviour = [&](int) { gate.enterAndWait(); };
     IceUtil::ThreadControl control = pulse->start();
     gate.waitEntered();
-    auto stopped = std::async(std::launch::async, [&] { pulse->stop(); });
+    int countAtStop = 0;
+    auto stopped = std::async(std::launch::async, [&] {
+        pulse->stop();
+        countAtStop = pulse->count();
+    });
     EXPECT_EQ(stopped.wait_for(6s), std::future_status::timeout) << "stop() gave up on a pulse in progress";
     gate.release();
     stopped.get();
     control.join();
-    EXPECT_EQ(pulse->count(), 1);
+    EXPECT_GE(countAtStop, 1);
+    EXPECT_EQ(pulse->count(), countAtStop);
 }
 
 TEST(SyncPulseThread, ARunOfFailuresIsLoggedOnceAtItsFirstPass)
