@@ -17,15 +17,20 @@ namespace {
 // This side's clipboard interface: it pushes data rather than queueing it for a fetch.
 constexpr int kInterfaceVersion = 1;
 
+// The session's lines name the operation as "ClipboardDeviceSessionIce::<operation> - ", without
+// the namespace: people search the log for these texts as they stand.
+#define CLIPBOARD_LOG(level, operation, parts)                                                                         \
+    TELVANE_LOG_BARE(::Utilities::Log::level, "ClipboardDeviceSessionIce::" << operation << " - " << parts)
+
 // Emits one signal of a sender's call; a slot's error is logged and the sender's call succeeds.
 template <typename Emit> void handOn(const char* what, Emit signalCall)
 {
     try {
         signalCall();
     } catch (const IceUtil::Exception& ex) {
-        LOG_ERROR("ClipboardDeviceSessionIce::" << what << " - Exception: " << ex);
+        CLIPBOARD_LOG(ERROR, what, "Exception: " << ex);
     } catch (const std::exception& ex) {
-        LOG_ERROR("ClipboardDeviceSessionIce::" << what << " - Exception: " << ex.what());
+        CLIPBOARD_LOG(ERROR, what, "Exception: " << ex.what());
     }
 }
 
@@ -57,7 +62,7 @@ void ClipboardDeviceSessionIce::enable()
 {
     m_userEnabled = true;
     if (enableSession()) {
-        LOG_INFO("clipboard enabled");
+        CLIPBOARD_LOG(INFO, "enable", "clipboard enabled");
     }
 }
 
@@ -65,7 +70,7 @@ void ClipboardDeviceSessionIce::disable()
 {
     m_userEnabled = false;
     if (disableSession()) {
-        LOG_INFO("clipboard disabled");
+        CLIPBOARD_LOG(INFO, "disable", "clipboard disabled");
     }
 }
 
@@ -76,14 +81,14 @@ void ClipboardDeviceSessionIce::enableFromSender()
         return;
     }
     if (enableSession()) {
-        LOG_INFO("clipboard enabled");
+        CLIPBOARD_LOG(INFO, "enable", "clipboard enabled");
     }
 }
 
 void ClipboardDeviceSessionIce::disableFromSender()
 {
     if (disableSession()) {
-        LOG_INFO("clipboard disabled");
+        CLIPBOARD_LOG(INFO, "disable", "clipboard disabled");
     }
 }
 
@@ -215,7 +220,7 @@ ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::lockedSenderProxy(bo
                 call;                                                                                                  \
             }                                                                                                          \
         } catch (const IceUtil::Exception& ex) {                                                                       \
-            LOG_ERROR("ClipboardDeviceSessionIce::" name " - Exception: " << ex);                                      \
+            CLIPBOARD_LOG(ERROR, name, "Exception: " << ex);                                                           \
         }                                                                                                              \
     } while (false)
 
@@ -304,7 +309,7 @@ void ClipboardDeviceSessionIce::doGetClipboardData_async(
     try {
         callback->ice_response(emptyClipboardData());
     } catch (const IceUtil::Exception& ex) {
-        LOG_ERROR("ClipboardDeviceSessionIce::doGetClipboardData - Exception: " << ex);
+        CLIPBOARD_LOG(ERROR, "doGetClipboardData", "Exception: " << ex);
     }
 }
 

@@ -144,16 +144,16 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
       m_setupModeActions(std::make_unique<SetupModeActions>(*this)),
       m_setupModeKeys(std::make_unique<SetupModeKeys>(*m_setupModeActions))
 {
+    m_senderConnector = std::make_shared<SenderConnector>(nullptr);
+    connect(m_senderConnector.get(), &SenderConnector::signalConnectToSender, this, &UIDirector::slotConnectToSender,
+            Qt::DirectConnection);
+    m_menuBar = MenuBarFactory::create(this, [this] { return menuDisplayWindow(); });
     if (!Globals::isEmbeddedReceiver && splashScreen) {
         if (QPixmap* splash = ReceiverProgramInfo::Instance()->getSplash()) {
             displaySplashScreen(*splash);
         }
     }
-    m_senderConnector = std::make_shared<SenderConnector>(nullptr);
-    connect(m_senderConnector.get(), &SenderConnector::signalConnectToSender, this, &UIDirector::slotConnectToSender,
-            Qt::DirectConnection);
     initUI();
-    initMenuBar();
     initSessions(sessionCount);
     initStats();
     const QPixmap* programIcon = ReceiverProgramInfo::Instance()->getIcon();
@@ -167,9 +167,8 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     }
 }
 
-void UIDirector::initMenuBar()
+void UIDirector::connectMenuBar()
 {
-    m_menuBar = MenuBarFactory::create(this, [this] { return menuDisplayWindow(); });
     IMenuBar* bar = m_menuBar;
     connect(bar, &IMenuBar::helpClicked, this, &UIDirector::slotOpenHelp);
     connect(bar, &IMenuBar::feedbackClicked, this, &UIDirector::slotOpenFeedback);
@@ -283,6 +282,7 @@ void UIDirector::initUI()
     // the handlers themselves show from coming back.
     m_handlers->connectSettingsPages(m_controlPanel->optionsWidget());
     m_statusHandler->addReceiver(m_controlPanel);
+    connectMenuBar();
 }
 
 void UIDirector::initSessions(int sessionCount)

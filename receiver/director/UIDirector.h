@@ -473,14 +473,15 @@ private slots:
 
 private:
     void initUI();
-    void initMenuBar();
+    // The menu bar's signals, the application's state, and on X11 the bar's place in the main window.
+    void connectMenuBar();
     void initSessions(int sessionCount);
     void initStats();
     void initSessionSignals(int id);
     // The session's connect failures and progress texts to their slots (UIDirectorFailures.cpp).
     void initFailureSignals(IReceiverSession& session);
     void releaseInputFacade(int id);
-    // What a connect and a reconnect share: channels, input transport, image requests.
+    // What a connect and a reconnect share: channels and the input transport.
     void attachChannels(IReceiverSession& session);
     // The UI-thread halves of the posted session events.
     void handleSessionEvent(QEvent* event);

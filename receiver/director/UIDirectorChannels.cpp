@@ -211,7 +211,6 @@ void UIDirector::attachChannels(IReceiverSession& session)
     } else {
         LOG_WARN("UIDirector: session " << id << " has no input transport; its input stays local");
     }
-    session.setMaxImageUpdateRequests(number("MaxImageUpdateRequests", 1));
 }
 
 void UIDirector::slotConnected(IReceiverSession& session)
@@ -221,6 +220,7 @@ void UIDirector::slotConnected(IReceiverSession& session)
     LOG_DEBUG("UIDirector::slotConnected - session " << id);
     attachChannels(session);
     m_handlers->reapply(HandlerOccasion::SessionConnected);
+    session.setMaxImageUpdateRequests(number("MaxImageUpdateRequests", 1));
     const auto view = m_displayViews.find(id);
     if (view != m_displayViews.end() && view->second != nullptr) {
         view->second->connected();
@@ -244,6 +244,7 @@ void UIDirector::slotReconnected(IReceiverSession& session)
     const int id = session.getId();
     LOG_DEBUG("UIDirector::slotReconnected - session " << id);
     attachChannels(session);
+    session.setMaxImageUpdateRequests(number("MaxImageUpdateRequests", 1));
     const auto view = m_displayViews.find(id);
     if (view != m_displayViews.end() && view->second != nullptr) {
         view->second->connected();

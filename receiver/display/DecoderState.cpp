@@ -153,7 +153,7 @@ void DecoderState::drainDecoder(bool dropQueued)
     // Without a collector a full result queue would hold the workers; jobs only exist while the
     // worker runs, so there is nothing to wait for then.
     if (collecting)
-        m_decoder.waitForAllDecodingJobs();
+        m_decoder.waitUntilJobsDecoded();
 }
 
 void DecoderState::stopWorker()
@@ -219,7 +219,7 @@ void DecoderState::resizePrimarySurface(int width, int height)
             collecting = m_workerThread != nullptr;
         }
         if (collecting)
-            m_decoder.waitForAllDecodingJobs();
+            m_decoder.waitUntilJobsDecoded();
         auto attributes = surface->getAttributes();
         attributes.width = static_cast<uint32_t>(width);
         attributes.height = static_cast<uint32_t>(height);

@@ -25,8 +25,10 @@ void ResolutionState::setResolution(int width, int height, bool resizePrimarySur
 {
     const std::string refusal = DesktopSizeLimit::refusal(width, height);
     if (!refusal.empty()) {
-        // A size from a sender: the primary surface and the view would be sized from it.
-        LOG_WARN("resolution refused, " << refusal << "; " << m_width << " x " << m_height << " is kept");
+        // A size from a sender: the primary surface and the view would be sized from it. The kept
+        // size is read under the lock, as another thread may be setting it.
+        const QSize kept = getResolution();
+        LOG_WARN("resolution refused, " << refusal << "; " << kept.width() << " x " << kept.height() << " is kept");
         return;
     }
     {

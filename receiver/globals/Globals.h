@@ -75,8 +75,8 @@ extern std::string iceConfigFile;
 extern std::atomic<bool> isShowSplash;
 extern bool isGuiEnabled;
 extern std::atomic<bool> isShowGuiDialogs;
-// Whether credential dialogs are shown; cleared in automation mode, where a controlling program
-// answers for the user.
+// Whether credential dialogs are shown; start-up leaves it set in automation mode too, where each
+// session's own flag decides whether a controlling program answers for the user.
 extern std::atomic<bool> isShowAuthDialogs;
 extern bool isEmbeddedReceiver;
 extern bool isWriteEndpointToFile;

@@ -89,7 +89,6 @@ std::optional<int> handleCommandLineProperties(const Utilities::IProperties& pro
         Globals::isEmbeddedReceiver = true;
         Globals::isGuiEnabled = false;
         Globals::isShowGuiDialogs = false;
-        Globals::isShowAuthDialogs = false;
         try {
             AutomationControls::setInstance(AutomationControls::makeIceInstance());
             const std::string file = withoutQuotes(properties.getPropertyValue("Program.Automation.Ice.ProxyFile"));

@@ -158,12 +158,17 @@ bool DisplayView::waitForResolutionUpdate()
         return true;
     // The confirmation arrives on an Ice thread.
     const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
-    if (!handleEventsUntil([this, deadline] {
-            return m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline;
+    bool confirmed = false;
+    // Once the whole wait has passed it counts as timed out, even when that last poll finds the
+    // confirmation: the outcome then rests on the sizes the sender reports.
+    if (!handleEventsUntil([this, deadline, &confirmed] {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return true;
+            confirmed = m_session.getScreenResolutionUpdated();
+            return confirmed;
         }))
         return false;
-    // A confirmation seen by the last poll counts as found.
-    return m_session.getScreenResolutionUpdated();
+    return confirmed;
 }
 
 bool DisplayView::handleEventsUntil(const std::function<bool()>& finished)

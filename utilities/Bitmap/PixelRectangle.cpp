@@ -1,18 +1,16 @@
 #include "PixelRectangle.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 namespace Utilities {
 namespace Pixel {
 
 int Rectangle::getArea() const
 {
-    if (isEmpty()) {
-        return 0;
-    }
-    const long long area = (static_cast<long long>(x2) - x1 + 1) * (static_cast<long long>(y2) - y1 + 1);
-    return static_cast<int>(std::min<long long>(area, INT_MAX));
+    const std::uint32_t width = static_cast<std::uint32_t>(x2) - static_cast<std::uint32_t>(x1) + 1u;
+    const std::uint32_t height = static_cast<std::uint32_t>(y2) - static_cast<std::uint32_t>(y1) + 1u;
+    return static_cast<int>(width * height);
 }
 
 void Rectangle::moveX1(int x)
@@ -38,17 +36,11 @@ bool Rectangle::contains(const Rectangle& r) const
 bool Rectangle::intersect(const Rectangle& other, Rectangle& out) const
 {
     out = Rectangle(std::max(x1, other.x1), std::max(y1, other.y1), std::min(x2, other.x2), std::min(y2, other.y2));
-    return out.x2 >= out.x1 && out.y2 >= out.y1;
+    return out.x2 > out.x1 && out.y2 > out.y1;
 }
 
 Rectangle Rectangle::unite(const Rectangle& other) const
 {
-    if (isEmpty()) {
-        return other;
-    }
-    if (other.isEmpty()) {
-        return *this;
-    }
     return Rectangle(std::min(x1, other.x1), std::min(y1, other.y1), std::max(x2, other.x2), std::max(y2, other.y2));
 }
 

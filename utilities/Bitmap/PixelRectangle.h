@@ -6,16 +6,16 @@ namespace Utilities {
 namespace Pixel {
 
 // An integer rectangle whose corners are both inclusive: it covers columns x1..x2 and rows
-// y1..y2, so (0, 0, 0, 0) is the single pixel at the origin. A rectangle is empty when x2 < x1
-// or y2 < y1; the default rectangle is empty (width and height 0) and takes no part in unite.
+// y1..y2. The default rectangle has all four coordinates 0; isEmpty reports exactly that one as
+// empty, while its width and height are 1, and it takes part in unite like any other.
 class Rectangle {
 public:
     enum Rotation : int { None = 0, Clockwise90 = 1, Clockwise180 = 2, Clockwise270 = 3 };
 
     int x1 = 0;
     int y1 = 0;
-    int x2 = -1;
-    int y2 = -1;
+    int x2 = 0;
+    int y2 = 0;
 
     Rectangle() = default;
     Rectangle(int x1, int y1, int x2, int y2) : x1(x1), y1(y1), x2(x2), y2(y2) {}
@@ -33,8 +33,8 @@ public:
     }
     int getWidth() const { return x2 - x1 + 1; }
     int getHeight() const { return y2 - y1 + 1; }
-    // Widths and heights are multiplied in 64 bits; an empty rectangle has area 0 and an area
-    // beyond int saturates.
+    // Width times height in 32-bit arithmetic; a product beyond int wraps around (in unsigned
+    // arithmetic, so it is defined) rather than being undefined.
     int getArea() const;
     Point getOrigin() const { return Point(x1, y1); }
     void setWidth(int w) { x2 = x1 + w - 1; }
@@ -52,11 +52,12 @@ public:
         moveX1(x);
         moveY1(y);
     }
-    bool isEmpty() const { return x2 < x1 || y2 < y1; }
+    bool isEmpty() const { return x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0; }
 
     bool intersect(const Point& p) const { return x1 <= p.x && p.x <= x2 && y1 <= p.y && p.y <= y2; }
     bool contains(const Rectangle& r) const;
-    // out is always written; true when it covers at least one pixel (a one-pixel overlap counts).
+    // out is always written; true only when out.x2 > out.x1 and out.y2 > out.y1, so an overlap one
+    // pixel wide or tall gives false.
     bool intersect(const Rectangle& other, Rectangle& out) const;
     Rectangle unite(const Rectangle& other) const;
 

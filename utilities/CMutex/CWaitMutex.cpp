@@ -42,12 +42,11 @@ void CWaitMutex::TimedSleep(int milliseconds)
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     const timespec deadline = deadlineAfter(now, milliseconds);
-    // pthread_cond_timedwait owns the mutex again when it returns, the time-out included; the
-    // mutex therefore stays held for the caller's guard to release.
     const int rv = pthread_cond_timedwait(&m_condition, &m_mutex, &deadline);
     if (rv == 0) {
         return;
     }
+    unlock();
     if (rv == ETIMEDOUT) {
         throw Utilities::TimerException("CWaitMutex::TimedSleep: pthread_cond_timedwait failed with error ETIMEDOUT.");
     }

@@ -18,9 +18,11 @@ public:
     virtual void sleep();
 
     // As sleep, but gives up at a wall-clock deadline milliseconds from now (a negative time
-    // counts as 0). The mutex is held again on every way out, the exceptions included, so a
-    // CAutoLock around the wait releases it exactly once. Throws Utilities::TimerException when
-    // the deadline passes and Utilities::SysException (with the error number) on any other failure.
+    // counts as 0). A normal return holds the mutex again; every failure, the time-out included,
+    // first releases it through unlock() and then throws: Utilities::TimerException when the
+    // deadline passes, Utilities::SysException (with the error number) on any other failure. A
+    // caller that guards the wait with a CAutoLock takes the mutex again (lock()) before the
+    // guard ends, so that the guard does not release it a second time.
     virtual void TimedSleep(int milliseconds);
 
     // Wake one, or every, waiting thread; without waiters they do nothing. Throw

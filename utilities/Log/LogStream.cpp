@@ -91,6 +91,11 @@ LogStream::LogStream(Level level, const std::string& function)
     m_stream << L" - ";
 }
 
+LogStream::LogStream(Level level)
+{
+    appendNarrow(m_stream, levelWord(level));
+}
+
 LogStream& LogStream::operator<<(const char* text)
 {
     appendNarrow(m_stream, text != nullptr ? std::string_view(text) : std::string_view("(null)"));

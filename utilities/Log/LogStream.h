@@ -44,9 +44,12 @@ struct HasNarrowOutput<T, std::void_t<decltype(std::declval<std::ostream&>() << 
 } // namespace Detail
 
 // One logging statement's text: level word, qualified name, " - ", the parts and a line feed.
+// Without a function name the parts follow the level word directly: for texts that carry a fixed
+// name of their own in its place.
 class LogStream {
 public:
     LogStream(Level level, const std::string& function);
+    explicit LogStream(Level level);
 
     LogStream& operator<<(const char* text);
     LogStream& operator<<(const std::string& text);
@@ -97,6 +100,16 @@ private:
     do {                                                                                                               \
         if (::g_logger.isEnabled(level)) {                                                                             \
             ::Utilities::Log::LogStream telvaneLogStream_(level, function);                                            \
+            telvaneLogStream_ << parts;                                                                                \
+            telvaneLogStream_.flush();                                                                                 \
+        }                                                                                                              \
+    } while (false)
+
+// A statement whose text begins with a fixed name of its own, written in place of the function's.
+#define TELVANE_LOG_BARE(level, parts)                                                                                 \
+    do {                                                                                                               \
+        if (::g_logger.isEnabled(level)) {                                                                             \
+            ::Utilities::Log::LogStream telvaneLogStream_(level);                                                      \
             telvaneLogStream_ << parts;                                                                                \
             telvaneLogStream_.flush();                                                                                 \
         }                                                                                                              \

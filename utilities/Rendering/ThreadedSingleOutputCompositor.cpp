@@ -2,7 +2,6 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CxxConvert.h"
-#include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/RateControllers/HighPerformanceRateController.h"
@@ -88,7 +87,6 @@ void ThreadedSingleOutputCompositor::configureScene(const SceneDescription& scen
     for (const SourceInfo& source : scene)
         addTracker(m_threadedStatistics, "DISPLAY_COMPOSITE_" + std::to_string(source.id));
     readMaximumRenderRate();
-    m_threadFailed.store(false);
     m_running.exchange(true);
     m_thread = std::make_shared<std::thread>(&ThreadedSingleOutputCompositor::threadBody, this);
 }
@@ -135,14 +133,11 @@ void ThreadedSingleOutputCompositor::composite(const ScreenInfo& info)
         compositeDirect(info);
         return;
     }
-    if (m_threadFailed.load())
-        throw Utilities::Exception(
-            "ThreadedSingleOutputCompositor::composite - The compositor thread has stopped; configure the scene again");
     const IVideoFramePtr frame = info.frame.getFrame();
     if (!frame)
         return;
     const IChangeTrackerPtr tracker = frame->changeTracker();
-    if (!tracker || !tracker->hasChanges())
+    if (!tracker)
         return;
     IDataTrackerPtr timer = m_threadedStatistics[static_cast<unsigned long>(info.source.id) + DISPLAY_COMPOSITE];
     timer->startTimer();
@@ -170,24 +165,13 @@ void ThreadedSingleOutputCompositor::composite(const ScreenInfo& info)
 
 void ThreadedSingleOutputCompositor::threadBody()
 {
-    for (int restarts = 0;; ++restarts) {
-        try {
-            compositeMain();
-            return;
-        } catch (const std::exception& error) {
-            LOG_FATAL("Compositor failed with error: " << error.what());
-        } catch (...) {
-            LOG_FATAL("Compositor failed with error: an exception of unknown type");
-        }
-        if (!m_running.load())
-            return;
-        if (restarts == kMaximumRestarts) {
-            LOG_ERROR("The compositor thread ended "
-                      << restarts + 1 << " times; the scene is no longer shown until it is configured again");
-            m_threadFailed.store(true);
-            return;
-        }
-        LOG_WARN("Restarting the compositor thread (restart " << restarts + 1 << " of " << kMaximumRestarts << ")");
+    try {
+        compositeMain();
+    } catch (const std::exception& error) {
+        LOG_FATAL("Compositor failed with error: " << error.what());
+    } catch (...) {
+        // Escaping the thread would end the process; the thread ends alone, as for any failure.
+        LOG_FATAL("Compositor failed with error: an exception of unknown type");
     }
 }
 

@@ -23,14 +23,12 @@ namespace Rendering {
 // rate controller at "Experience.Renderer.Compositor.MaxRenderRate" passes per second. Scenes of
 // fewer sources, and frames after resetScene, take the direct path of the base.
 //
-// A thread whose loop ends by an exception is restarted (up to kMaximumRestarts times); after
-// that, composite throws until the scene is configured again, so the picture never stops
-// silently. A composed configureScene stops and joins an earlier thread first.
+// An exception that ends the thread's loop is logged at FATAL and ends the thread: frames are still
+// copied into the buffer but not shown until the scene is configured again. A composed
+// configureScene stops and joins an earlier thread first.
 class ThreadedSingleOutputCompositor : public SingleOutputCompositor {
 public:
     CXX_MEMBER_ENUM(Stats, COMPOSITE_RENDER, COMPOSITE_SLEEP, DISPLAY_COMPOSITE)
-
-    static constexpr int kMaximumRestarts = 3;
 
     ThreadedSingleOutputCompositor(CompositedCallback composited, ConfiguredCallback configured,
                                    ChangesCallback changes, std::shared_ptr<IRenderer> renderer,
@@ -46,8 +44,6 @@ public:
     void configureScene(const SceneDescription& scene) override;
     // Stops and joins the thread; frames then take the direct path.
     void resetScene() override;
-    // Throws Utilities::Exception "ThreadedSingleOutputCompositor::composite - The compositor
-    // thread has stopped; configure the scene again" once the thread could not be restarted.
     void composite(const ScreenInfo& info) override;
     bool supportsInputFrom(const IHardwareDevicePtr& device, const SourceInfo& source) const override;
 
@@ -57,8 +53,6 @@ public:
     // Replaces the pacing of the thread's passes (tests and benchmarks); before configureScene.
     void setRateController(std::shared_ptr<IRateController> controller);
     bool isRunning() const { return m_running.load(); }
-    // The thread ended for good: frames of this scene are refused until it is configured again.
-    bool hasFailed() const { return m_threadFailed.load(); }
     const Utilities::ExecutionDataTrackerHelper& threadedStatistics() const { return m_threadedStatistics; }
     // Passes of the thread that found nothing to show (wake-ups while idle).
     unsigned long idlePasses() const { return m_idlePasses.load(); }
@@ -81,7 +75,6 @@ private:
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_changesPending = false;
-    std::atomic<bool> m_threadFailed{false};
     std::atomic<unsigned long> m_idlePasses{0};
 };
 

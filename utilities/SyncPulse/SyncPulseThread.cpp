@@ -61,30 +61,10 @@ bool SyncPulseThread::isAlive() const
     return m_running;
 }
 
-void SyncPulseThread::setStopTimeout(int ms)
-{
-    IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-    m_stopTimeout = IceUtil::Time::milliSeconds(std::max(ms, 0));
-}
-
 void SyncPulseThread::stop()
 {
     IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
     m_stopRequested = true;
-    m_monitor.notifyAll();
-    const IceUtil::Time deadline = IceUtil::Time::now(IceUtil::Time::Monotonic) + m_stopTimeout;
-    while (m_inSync) {
-        const IceUtil::Time left = deadline - IceUtil::Time::now(IceUtil::Time::Monotonic);
-        if (left <= IceUtil::Time() || !m_monitor.timedWait(left)) {
-            break;
-        }
-    }
-}
-
-void SyncPulseThread::endSync()
-{
-    IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-    m_inSync = false;
     m_monitor.notifyAll();
 }
 
@@ -100,33 +80,25 @@ void SyncPulseThread::run()
     bool logFailures = true;
     for (;;) {
         try {
-            {
-                IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-                const IceUtil::Time deadline = IceUtil::Time::now(IceUtil::Time::Monotonic) + m_period;
-                while (!m_stopRequested) {
-                    const IceUtil::Time left = deadline - IceUtil::Time::now(IceUtil::Time::Monotonic);
-                    if (left <= IceUtil::Time() || !m_monitor.timedWait(left)) {
-                        break;
-                    }
-                }
-                if (m_stopRequested) {
+            IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
+            const IceUtil::Time deadline = IceUtil::Time::now(IceUtil::Time::Monotonic) + m_period;
+            while (!m_stopRequested) {
+                const IceUtil::Time left = deadline - IceUtil::Time::now(IceUtil::Time::Monotonic);
+                if (left <= IceUtil::Time() || !m_monitor.timedWait(left)) {
                     break;
                 }
-                // The pulse runs without the monitor, so that stop() can give up waiting for a
-                // pulse call that hangs.
-                m_inSync = true;
+            }
+            if (m_stopRequested) {
+                break;
             }
             sync();
-            endSync();
             logFailures = true;
         } catch (const IceUtil::Exception& e) {
-            endSync();
             if (logFailures) {
                 logBare(Log::DEBUG, &e, "SyncPulseThread::run: ");
             }
             logFailures = false;
         } catch (...) {
-            endSync();
             if (logFailures) {
                 logBare(Log::ERROR, nullptr, "SyncPulseThread::run Unexpected exception");
             }

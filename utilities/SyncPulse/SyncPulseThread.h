@@ -23,11 +23,12 @@ public:
     ~SyncPulseThread() override;
 
     void run() override;
-    // Asks the thread to end and wakes it. A sync() in progress is waited for, but never for
-    // longer than the stop time-out: a sync() that hangs on the network does not hold the
-    // caller. No further sync() follows once stop() has been called.
+    // Asks the thread to end and wakes it; returns without joining. A sync() in progress is waited
+    // for (it runs under the same monitor), and no further sync() follows.
     virtual void stop();
-    // The pulse, on the pulse thread.
+    // The pulse, on the pulse thread, with the monitor held: it must not wait for anything that
+    // a caller of stop() may hold, and a pulse that can hang on the network is sent without
+    // waiting for its answer.
     virtual void sync() = 0;
 
     IceUtil::ThreadControl start();
@@ -36,19 +37,12 @@ public:
 
     IceUtil::Time getPeriod() const { return m_period; }
     const std::string& getName() const { return m_name; }
-    // How long stop() waits for a sync() in progress (default 5000 ms, the pulse call's own
-    // time-out).
-    void setStopTimeout(int ms);
 
 private:
-    void endSync();
-
     IceUtil::Monitor<IceUtil::Mutex> m_monitor;
     IceUtil::Time m_period;
     bool m_stopRequested = false;
     bool m_running = false;
-    bool m_inSync = false;
-    IceUtil::Time m_stopTimeout = IceUtil::Time::milliSeconds(5000);
     std::string m_name;
 };
 

@@ -64,11 +64,19 @@ MacOpenGLContext::MacOpenGLContext(const MacOpenGLContext& source) : IGLContext(
 
 MacOpenGLContext::~MacOpenGLContext() = default;
 
+// Both initialisations log their failure under their own name, the platform's reason apart.
 void MacOpenGLContext::initContext(unsigned long long window)
 {
     m_privateData = std::make_shared<MacGLContextPrivate>();
     m_window = window;
-    createPlatformContext(nullptr);
+    bool surfaceFailed = false;
+    if (createPlatformContext(nullptr, surfaceFailed))
+        return;
+    if (surfaceFailed)
+        LOG_ERROR("unable to create pixelFormat ");
+    else
+        LOG_ERROR("unable to create context");
+    throw Utilities::Exception("NO WORK");
 }
 
 void MacOpenGLContext::initContext(const MacOpenGLContext& source)
@@ -76,24 +84,28 @@ void MacOpenGLContext::initContext(const MacOpenGLContext& source)
     m_privateData = std::make_shared<MacGLContextPrivate>();
     m_window = source.windowHandle();
     const std::shared_ptr<MacGLContextPrivate> sourceData = source.m_privateData;
-    createPlatformContext(sourceData->context.get());
+    bool surfaceFailed = false;
+    if (createPlatformContext(sourceData->context.get(), surfaceFailed))
+        return;
+    if (surfaceFailed)
+        LOG_ERROR("unable to create pixelFormat ");
+    else
+        LOG_ERROR("unable to create context");
+    throw Utilities::Exception("NO WORK");
 }
 
-void MacOpenGLContext::createPlatformContext(const Platform::GL::Context* share)
+bool MacOpenGLContext::createPlatformContext(const Platform::GL::Context* share, bool& surfaceFailed)
 {
     Platform::GL::Context::Failure failure = Platform::GL::Context::Failure::None;
     std::string reason;
     m_privateData->context = Platform::GL::Context::create(m_window, share, &failure, &reason);
     if (m_privateData->context)
-        return;
+        return true;
     m_privateData.reset();
-    if (failure == Platform::GL::Context::Failure::Surface)
-        LOG_ERROR("unable to create pixelFormat "
-                  << "(" << reason << ")");
-    else
-        LOG_ERROR("unable to create context"
-                  << " (" << reason << ")");
-    throw Utilities::Exception("NO WORK");
+    surfaceFailed = failure == Platform::GL::Context::Failure::Surface;
+    // The window system's own words, for whoever reads the failure line that follows.
+    LOG_DEBUG("the window system refused the context: " << reason);
+    return false;
 }
 
 void MacOpenGLContext::bind()

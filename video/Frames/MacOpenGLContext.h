@@ -61,7 +61,8 @@ public:
 private:
     void initContext(unsigned long long window);
     void initContext(const MacOpenGLContext& source);
-    void createPlatformContext(const Platform::GL::Context* share);
+    // The context made, or false with the record dropped and the kind of failure set.
+    bool createPlatformContext(const Platform::GL::Context* share, bool& surfaceFailed);
 
     std::shared_ptr<MacGLContextPrivate> m_privateData;
     unsigned long long m_window = 0;

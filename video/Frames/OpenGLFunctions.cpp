@@ -79,9 +79,11 @@ void OpenGLFunctions::initializeFunctions()
     complete = load(context, m_checkFramebufferStatus, "glCheckFramebufferStatus") && complete;
     if (!context.isExtensionSupported("GL_ARB_framebuffer_object"))
         refuse("Frame Buffer Objects are not supported");
+    // The line is searched for by its own fixed name, which stands in place of this function's.
     if (!complete)
-        LOG_DEBUG("WindowsOpenGLFunctions::WindowsOpenGLContext::initExtensions: Frame Buffer Objects are not "
-                  "fully supported");
+        TELVANE_LOG_BARE(Utilities::Log::DEBUG,
+                         "WindowsOpenGLFunctions::WindowsOpenGLContext::initExtensions: Frame Buffer Objects are not "
+                         "fully supported");
 
     if (!context.isExtensionSupported("GL_ARB_vertex_array_object"))
         refuse("Vertex Buffer Objects are not supported");

@@ -62,7 +62,8 @@ ThreadedDecoder::ThreadedDecoder(unsigned int threads)
         throw;
     }
     m_threadCount = n;
-    LOG_DEBUG("ThreadedDecoder::ThreadedDecoder, using " << n << " threads");
+    // The pool's lines name their operation in their own fixed text, in place of the function's name.
+    TELVANE_LOG_BARE(Utilities::Log::DEBUG, "ThreadedDecoder::ThreadedDecoder, using " << n << " threads");
 }
 
 ThreadedDecoder::~ThreadedDecoder()
@@ -82,15 +83,14 @@ void ThreadedDecoder::submitDecodingJob(LegacyProtocol::ImageCodec codec, const 
     input->byteSize = saturatedByteSize(width, height);
     input->pixelStride = stride;
     if (!m_running) {
-        LOG_WARN("ThreadedDecoder::submitDecodingJob: the pool is shut down; the update " << width << "x" << height
-                                                                                          << " is dropped");
+        LOG_WARN("the pool is shut down; the update " << width << "x" << height << " is dropped");
         return;
     }
     std::unique_ptr<Ipp8u, IppBufferDeleter> copy;
     if (length > 0 && bytes != nullptr) {
         copy.reset(ippsMalloc_8u(length));
         if (!copy) {
-            LOG_ERROR("ThreadedDecoder::submitDecodingJob: no memory for a copy of " << length << " bytes");
+            LOG_ERROR("no memory for a copy of " << length << " bytes");
             // A result all the same, so that whoever counts this update's decodes is not left waiting.
             m_outputQueue.push_now(resultOf(*input, false));
             return;
@@ -116,6 +116,12 @@ void ThreadedDecoder::endDecodeResultUsage()
 }
 
 void ThreadedDecoder::waitForAllDecodingJobs()
+{
+    if (m_inputQueue.size() != 0)
+        m_inputQueue.join();
+}
+
+void ThreadedDecoder::waitUntilJobsDecoded()
 {
     // A job counts as unfinished until its worker has queued the result, so this also waits for
     // jobs that workers have already taken.
@@ -199,12 +205,13 @@ void ThreadedDecoder::shutDown()
             m_inputQueue.push_now(DecodeTaskElement{});
         m_threads.interrupt_all();
         m_threads.join_all();
-        LOG_DEBUG("ThreadedDecoder::shutDown: m_inputQueue: " << m_inputQueue.size()
-                                                              << " m_outputQueue: " << m_outputQueue.size());
+        TELVANE_LOG_BARE(Utilities::Log::DEBUG,
+                         "ThreadedDecoder::shutDown: m_inputQueue: " << m_inputQueue.size()
+                                                                     << " m_outputQueue: " << m_outputQueue.size());
         emptyInputQueue();
         emptyOutputQueue();
     } catch (const boost::thread_interrupted&) {
-        LOG_DEBUG("ThreadedDecoder::shutDown: threads interrupted");
+        TELVANE_LOG_BARE(Utilities::Log::DEBUG, "ThreadedDecoder::shutDown: threads interrupted");
     }
 }
 

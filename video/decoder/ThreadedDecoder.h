@@ -63,8 +63,12 @@ public:
     DecodeResultElement getNextDecodeResult();
     void endDecodeResultUsage();
 
-    // Returns when every job submitted so far has been decoded and its result queued.
+    // With jobs queued, returns when every job submitted so far has been decoded and its result
+    // queued; with none queued, returns at once, even while workers still decode jobs they took.
     void waitForAllDecodingJobs();
+    // Returns when every job submitted so far has been decoded and its result queued, the jobs
+    // workers have already taken included: afterwards no worker writes into an output image.
+    void waitUntilJobsDecoded();
     // Returns when every queued result has been handled by the consumer.
     void waitForAllDecodedData();
     void waitUntilAllDecodeIsProcessed();

@@ -3,6 +3,8 @@
 
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <Ice/LocalException.h>
+
 #include <gtest/gtest.h>
 
 #if defined(__has_feature)
@@ -483,7 +485,7 @@ TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionTellsItsListenersButLeaves
     EXPECT_NO_THROW(session->enable());
     EXPECT_FALSE(session->isEnabled());
     EXPECT_EQ(enables, 1);
-    EXPECT_TRUE(log.anyLineHolds("INFO  - OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled"));
+    EXPECT_TRUE(log.anyLineHolds("INFO  - ClipboardDeviceSessionIce::enable - clipboard enabled"));
     int version = -1;
     session->getInterfaceVersion(version);
     EXPECT_EQ(version, 1);
@@ -496,11 +498,31 @@ TEST_F(ClipboardChannelTest, TheUsersSwitchLogsUnderItsOwnName)
     Utilities::Testing::LogCapture log;
     sender.session->enable();
     sender.session->disable();
-    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled").size(), 1u);
-    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::disable - clipboard disabled").size(), 1u);
+    EXPECT_EQ(log.linesWith("INFO  - ClipboardDeviceSessionIce::enable - clipboard enabled").size(), 1u);
+    EXPECT_EQ(log.linesWith("INFO  - ClipboardDeviceSessionIce::disable - clipboard disabled").size(), 1u);
     // Switching to the state it is in says nothing.
     sender.session->disable();
     EXPECT_EQ(log.linesWith("clipboard disabled").size(), 1u);
+}
+
+// A slot that throws on a sender's call is logged under the session's own operation name, without
+// the namespace, and the call itself succeeds.
+TEST_F(ClipboardChannelTest, ASlotsErrorIsLoggedUnderTheOperationsOwnName)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    struct Thrower {
+        void fail(ClipboardData&) { throw Ice::TimeoutException(__FILE__, __LINE__); }
+    } thrower;
+    OrvUtils::CSlot<Thrower, ClipboardData&> slot(&thrower, &Thrower::fail);
+    sender.session->signalSetData.connect(slot);
+    Utilities::Testing::LogCapture log;
+    ClipboardData data;
+    EXPECT_NO_THROW(sender.session->doSetClipboardData(data));
+    slot.disconnectAll();
+    const auto lines = log.linesWith("Exception: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ERROR - ClipboardDeviceSessionIce::doSetClipboardData - Exception: "), std::string::npos)
+        << lines[0];
 }
 
 TEST_F(ClipboardChannelTest, AFetchBeforeAnythingWasRenderedGetsNoDataAfterTheWait)

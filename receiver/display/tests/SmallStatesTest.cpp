@@ -174,6 +174,7 @@ TEST_F(SmallStatesTest, TheResolutionTakesEveryRealDesktopAndRefusesWhatNoDispla
         EXPECT_EQ(resolution.getResolution(), c.taken ? QSize(c.width, c.height) : QSize(800, 600));
         EXPECT_EQ(decoder->resizes.size(), resizes + (c.taken ? 1 : 0));
         EXPECT_EQ(log.anyLineHolds("resolution refused"), !c.taken);
+        EXPECT_EQ(log.anyLineHolds("; 800 x 600 is kept"), !c.taken);
     }
 }
 

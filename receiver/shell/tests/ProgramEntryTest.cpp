@@ -72,9 +72,10 @@ TEST_F(ProgramEntryTest, AutomationThatCannotBeSetUpEndsWithOne)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caught exception trying to create IceAutomationControls.\n");
     EXPECT_TRUE(Receiver::Globals::isEmbeddedReceiver);
     EXPECT_FALSE(Receiver::Globals::isGuiEnabled);
-    // Message boxes and credential dialogs are off before the automation object is even made.
+    // Message boxes are off before the automation object is even made. Credential questions are
+    // the session's to route (its own show-dialogs flag), so start-up leaves the process-wide flag.
     EXPECT_FALSE(Receiver::Globals::isShowGuiDialogs);
-    EXPECT_FALSE(Receiver::Globals::isShowAuthDialogs);
+    EXPECT_TRUE(Receiver::Globals::isShowAuthDialogs);
 }
 
 TEST_F(ProgramEntryTest, OrdinaryStartKeepsTheDialogs)

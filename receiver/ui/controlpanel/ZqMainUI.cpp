@@ -367,8 +367,15 @@ void ZqMainUI::connected()
     for (const QString& host : list) {
         text += (text.empty() ? "" : " ") + host.toUtf8().toStdString();
     }
+    try {
+        PropertiesGlobalAccessor::Properties()->setPropertyValue("RecentSenders", text, Utilities::IProperty::CODE);
+    } catch (const std::exception& exception) {
+        LOG_WARN("ZqMainUI::connected - RecentSenders not written: " << exception.what());
+    }
+    fillHostField(list);
     if (!m_recentSendersBound) {
-        // The field follows later changes of the list, also those made elsewhere.
+        // The field follows later changes of the list, also those made elsewhere; the list written
+        // just now is already in it.
         for (const char* key : {"MaxSenderListSize", "RecentSenders"}) {
             if (Utilities::QProperty* property = UserProperties::getPropertyObject(key)) {
                 connect(property, &Utilities::QProperty::signalModified, this, &ZqMainUI::slotRecentSendersProp);
@@ -376,12 +383,6 @@ void ZqMainUI::connected()
         }
         m_recentSendersBound = true;
     }
-    try {
-        PropertiesGlobalAccessor::Properties()->setPropertyValue("RecentSenders", text, Utilities::IProperty::CODE);
-    } catch (const std::exception& exception) {
-        LOG_WARN("ZqMainUI::connected - RecentSenders not written: " << exception.what());
-    }
-    fillHostField(list);
     LOG_DEBUG("ZqMainUI::connected - the launcher's button reads \"" << connectPB->text().toStdString() << "\"");
 }
 

@@ -584,6 +584,38 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"TimedOutButMatching", false, 1920, {}, true, "Resolution change succeeded"}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
+// The wait counts as timed out once its whole time has passed, even when the poll at that point
+// finds the confirmation: the sizes then decide between success and the time-out error.
+TEST_F(DisplayViewTest, AConfirmationFirstSeenAtTheEndOfTheWaitCountsAsTimedOut)
+{
+    struct Case {
+        const char* name;
+        int senderWidth;
+        std::vector<unsigned> errors;
+        bool active;
+    } cases[] = {{"otherSize", 1280, {47}, false}, {"matching", 1920, {}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        view->errors.clear();
+        parts->session.matchResolution = true;
+        parts->session.internalDisplays = {display(0, 0, 1920, 1080)};
+        parts->session.displayWidth = c.senderWidth;
+        parts->session.displayHeight = 1080;
+        // Confirmed as soon as the wait's loop runs, before its first poll, which comes after the
+        // wait's whole (zero) time.
+        parts->session.onDisplayResolution = [&](const OrvDisplayInt::Displays&) {
+            QTimer::singleShot(0, [&] { parts->session.screenResolutionUpdated = true; });
+        };
+        view->setResolutionUpdateTimeout(std::chrono::milliseconds(0));
+        int width = 800, height = 600;
+        view->checkForResolutionUpdateRequest(width, height);
+        EXPECT_TRUE(log.anyLineHolds("Wait for sender screen update timed out."));
+        EXPECT_EQ(view->errors, c.errors);
+        EXPECT_EQ(view->isMatchResolutionActive(), c.active);
+    }
+}
+
 TEST_F(DisplayViewTest, RefusedLayoutsClearTheMatch)
 {
     parts->session.matchResolution = true;

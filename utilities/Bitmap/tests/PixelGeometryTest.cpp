@@ -18,33 +18,68 @@ TEST(PixelRectangle, PointAndSizeGiveInclusiveCorners)
     EXPECT_EQ(r.getArea(), 20);
 }
 
-TEST(PixelRectangle, OnePixelRectanglesAndOverlapsCount)
+// The default rectangle is the one empty rectangle, though it covers one pixel by its corners.
+TEST(PixelRectangle, OnlyTheAllZeroRectangleIsEmpty)
 {
-    EXPECT_FALSE(Rectangle(0, 0, 0, 0).isEmpty());
-    EXPECT_EQ(Rectangle(0, 0, 0, 0).getArea(), 1);
-    EXPECT_TRUE(Rectangle().isEmpty());
-    EXPECT_EQ(Rectangle().getArea(), 0);
-
-    Rectangle out;
-    EXPECT_TRUE(Rectangle(0, 0, 9, 9).intersect(Rectangle(9, 0, 19, 9), out));
-    EXPECT_EQ(out, Rectangle(9, 0, 9, 9));
-    EXPECT_FALSE(Rectangle(0, 0, 9, 9).intersect(Rectangle(10, 0, 19, 9), out));
-    EXPECT_EQ(out, Rectangle(10, 0, 9, 9));
+    struct Case {
+        const char* name;
+        Rectangle rectangle;
+        bool empty;
+        int width, height, area;
+    } cases[] = {
+        {"default", Rectangle(), true, 1, 1, 1},
+        {"allZero", Rectangle(0, 0, 0, 0), true, 1, 1, 1},
+        {"onePixelElsewhere", Rectangle(1, 0, 1, 0), false, 1, 1, 1},
+        {"reversed", Rectangle(5, 5, 2, 2), false, -2, -2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rectangle.isEmpty(), c.empty);
+        EXPECT_EQ(c.rectangle.getWidth(), c.width);
+        EXPECT_EQ(c.rectangle.getHeight(), c.height);
+        EXPECT_EQ(c.rectangle.getArea(), c.area);
+    }
 }
 
-TEST(PixelRectangle, UniteIgnoresEmptyRectanglesSoAccumulationStartsClean)
+// The overlap is always written; it counts only when it is more than one pixel wide and tall.
+TEST(PixelRectangle, IntersectCountsOnlyOverlapsWiderAndTallerThanOnePixel)
+{
+    struct Case {
+        const char* name;
+        Rectangle a, b, overlap;
+        bool result;
+    } cases[] = {
+        {"sharedColumn", Rectangle(0, 0, 9, 9), Rectangle(9, 0, 19, 9), Rectangle(9, 0, 9, 9), false},
+        {"sharedRow", Rectangle(0, 0, 9, 9), Rectangle(0, 9, 9, 19), Rectangle(0, 9, 9, 9), false},
+        {"twoByTwo", Rectangle(0, 0, 9, 9), Rectangle(8, 8, 19, 19), Rectangle(8, 8, 9, 9), true},
+        {"apart", Rectangle(0, 0, 9, 9), Rectangle(10, 0, 19, 9), Rectangle(10, 0, 9, 9), false},
+        {"inside", Rectangle(0, 0, 99, 49), Rectangle(10, 10, 20, 20), Rectangle(10, 10, 20, 20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rectangle out(1, 2, 3, 4);
+        EXPECT_EQ(c.a.intersect(c.b, out), c.result);
+        EXPECT_EQ(out, c.overlap);
+    }
+}
+
+// A default rectangle takes part in a union like any other: it brings in the origin.
+TEST(PixelRectangle, UniteTakesEveryRectangleTheDefaultIncluded)
 {
     Rectangle area;
     area = area.unite(Rectangle(Point(5, 5), 2, 2));
+    EXPECT_EQ(area, Rectangle(0, 0, 6, 6));
     area = area.unite(Rectangle(Point(-3, 8), 1, 1));
-    EXPECT_EQ(area, Rectangle(-3, 5, 6, 8));
-    EXPECT_EQ(Rectangle(1, 1, 2, 2).unite(Rectangle()), Rectangle(1, 1, 2, 2));
+    EXPECT_EQ(area, Rectangle(-3, 0, 6, 8));
+    EXPECT_EQ(Rectangle(1, 1, 2, 2).unite(Rectangle()), Rectangle(0, 0, 2, 2));
 }
 
-TEST(PixelRectangle, AreaDoesNotOverflow)
+// The area is the 32-bit product: past int it wraps around, without undefined behaviour.
+TEST(PixelRectangle, AreaIsTheThirtyTwoBitProduct)
 {
-    EXPECT_EQ(Rectangle(0, 0, 99999, 99999).getArea(), INT_MAX);
-    EXPECT_EQ(Rectangle(INT_MIN / 2, 0, INT_MAX / 2, 0).getArea(), INT_MAX);
+    EXPECT_EQ(Rectangle(0, 0, 65535, 65535).getArea(), 0);
+    EXPECT_EQ(Rectangle(0, 0, 99999, 99999).getArea(), static_cast<int>(100000u * 100000u));
+    EXPECT_EQ(Rectangle(0, 0, 46339, 46339).getArea(), 46340 * 46340);
 }
 
 TEST(PixelRectangle, ConstrainingKeepsSizeAndCentresWhatIsTooWide)

@@ -71,7 +71,9 @@ public:
     }
 };
 
-TEST(CWaitMutexTest, TimeoutUnderScopedLockReleasesTheMutexExactlyOnce)
+// A timed-out wait gives the mutex up before it throws: another thread can take it at once. A
+// guarded caller takes it back before its guard ends, and the guard's one unlock then succeeds.
+TEST(CWaitMutexTest, TimeoutReleasesTheMutexBeforeThrowing)
 {
     LogCapture log;
     ProbeMutex mutex;
@@ -82,13 +84,13 @@ TEST(CWaitMutexTest, TimeoutUnderScopedLockReleasesTheMutexExactlyOnce)
             FAIL() << "TimedSleep(0) returned";
         } catch (const Utilities::TimerException& e) {
             EXPECT_STREQ(e.what(), "CWaitMutex::TimedSleep: pthread_cond_timedwait failed with error ETIMEDOUT.");
+            std::thread other([&] { EXPECT_TRUE(mutex.tryLockAndRelease()); });
+            other.join();
+            // Not held by this thread any more: unlocking it again is refused.
+            EXPECT_THROW(mutex.unlock(), Utilities::Exception);
+            mutex.lock();
         }
-        // Still held by this thread: another thread cannot take it.
-        std::thread other([&] { EXPECT_FALSE(mutex.tryLockAndRelease()); });
-        other.join();
     }
-    // The guard's single unlock succeeded (a second one would have been logged), and the mutex
-    // is free for others.
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     std::thread other([&] { EXPECT_TRUE(mutex.tryLockAndRelease()); });
     other.join();
@@ -141,6 +143,8 @@ TEST(CWaitMutexTest, WakeupAllReleasesEveryWaiterAndIsHarmlessWithoutWaiters)
         try {
             mutex.TimedSleep(1);
         } catch (const Utilities::TimerException&) {
+            // The time-out gave the mutex up; the guard releases it once more.
+            mutex.lock();
         }
     }
     for (auto& t : threads) {

@@ -72,6 +72,18 @@ TEST_F(LogStatementTest, SuppressedStatementFormatsNothing)
     EXPECT_NE(m_log.lines()[1].find("FATAL - "), std::string::npos);
 }
 
+TEST_F(LogStatementTest, BareStatementPutsItsTextRightAfterTheLevelWord)
+{
+    int count = 0;
+    g_logger.setLevel(Utilities::Log::INFO);
+    TELVANE_LOG_BARE(Utilities::Log::DEBUG, Counted{&count});
+    TELVANE_LOG_BARE(Utilities::Log::INFO, "Fixed::name - text " << 3);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(m_log.lines().size(), 1u);
+    EXPECT_TRUE(std::regex_search(m_log.lines()[0], std::regex(R"(INFO  - Fixed::name - text 3\n$)")))
+        << m_log.lines()[0];
+}
+
 TEST_F(LogStatementTest, Utf8TextReachesTheLineByteForByte)
 {
     const std::string utf8 = "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC";

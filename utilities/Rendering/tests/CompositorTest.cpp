@@ -554,6 +554,11 @@ public:
         }
         HighPerformanceRateController::waitForNextUpdate();
     }
+    int failures()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_thrown;
+    }
     bool waitForFailures(int count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -567,25 +572,9 @@ private:
     int m_thrown = 0;
 };
 
-TEST_F(CompositorTest, ThreadThatEndsIsRestartedAndStillShowsThePicture)
-{
-    Utilities::Testing::LogCapture log(Log::WARN);
-    callbacks.keepPixels = true;
-    auto compositor = make(renderer);
-    auto controller = std::make_shared<FailingRateController>(2);
-    compositor->setRateController(controller);
-    compositor->configureScene(row(2));
-    ASSERT_TRUE(controller->waitForFailures(2));
-    auto frame = makeFrame(64, 32, 0xFF0A0B0C);
-    markChanged(*frame, Rect{0, 0, 64, 32});
-    compositor->composite(screen(frame, 1, Rect{64, 0, 128, 32}));
-    ASSERT_TRUE(callbacks.waitForShown(64, 0xFF0A0B0C));
-    EXPECT_FALSE(compositor->hasFailed());
-    EXPECT_EQ(log.linesWith("Compositor failed with error: ").size(), 2u);
-    EXPECT_EQ(log.linesWith("Restarting the compositor thread").size(), 2u);
-}
-
-TEST_F(CompositorTest, ThreadThatKeepsEndingSurfacesAnErrorUntilConfiguredAgain)
+// An exception that ends the thread's loop ends the thread, with one FATAL line: frames of the scene
+// are still taken (copied into the buffer) but not shown, until the scene is configured again.
+TEST_F(CompositorTest, ThreadThatEndsLeavesFramesCopiedButUnshownUntilConfiguredAgain)
 {
     Utilities::Testing::LogCapture log(Log::WARN);
     callbacks.keepPixels = true;
@@ -593,28 +582,44 @@ TEST_F(CompositorTest, ThreadThatKeepsEndingSurfacesAnErrorUntilConfiguredAgain)
     auto controller = std::make_shared<FailingRateController>(1000);
     compositor->setRateController(controller);
     compositor->configureScene(row(2));
-    // The first run and every restart end at their first idle wait.
-    ASSERT_TRUE(controller->waitForFailures(ThreadedSingleOutputCompositor::kMaximumRestarts + 1));
-    // The give-up follows the last failure on the compositor thread at once.
+    ASSERT_TRUE(controller->waitForFailures(1));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!compositor->hasFailed() && std::chrono::steady_clock::now() < deadline)
+    while (!log.anyLineHolds("Compositor failed with error: ") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    ASSERT_TRUE(compositor->hasFailed());
-    EXPECT_TRUE(log.anyLineHolds("is no longer shown"));
+    ASSERT_EQ(log.linesWith("FATAL - ").size(), 1u);
+    EXPECT_TRUE(compositor->isRunning());
     auto frame = makeFrame(64, 32, 0xFF0D0E0F);
     markChanged(*frame, Rect{0, 0, 64, 32});
-    try {
-        compositor->composite(screen(frame, 0, Rect{0, 0, 64, 32}));
-        FAIL() << "accepted";
-    } catch (const Utilities::Exception& error) {
-        EXPECT_NE(std::string(error.what()).find("configure the scene again"), std::string::npos);
-    }
+    EXPECT_NO_THROW(compositor->composite(screen(frame, 0, Rect{0, 0, 64, 32})));
+    EXPECT_EQ(controller->failures(), 1) << "the ended thread was started again";
+    EXPECT_EQ(renderer->handOvers(), 0u);
 
     compositor->setRateController(std::make_shared<HighPerformanceRateController>(0));
     compositor->configureScene(row(2));
-    EXPECT_FALSE(compositor->hasFailed());
+    markChanged(*frame, Rect{0, 0, 64, 32});
     compositor->composite(screen(frame, 0, Rect{0, 0, 64, 32}));
     EXPECT_TRUE(callbacks.waitForShown(0, 0xFF0D0E0F));
+}
+
+// The threaded path does not test a frame for changes first: a frame without any is drawn (its
+// empty extents) and timed like any other, and leaves the buffer with nothing to show.
+TEST_F(CompositorTest, ThreadedPathTimesAFrameWithoutChangesAndShowsNothing)
+{
+    auto compositor = make(renderer);
+    compositor->setRateController(std::make_shared<HighPerformanceRateController>(0));
+    compositor->configureScene(row(2));
+    std::atomic<int> samples{0};
+    const IDataTrackerPtr timer =
+        compositor->threadedStatistics()[ThreadedSingleOutputCompositor::DISPLAY_COMPOSITE + 1];
+    timer->trackData(
+        "test", [&](float, unsigned long long) { ++samples; }, nullptr);
+    auto frame = makeFrame(64, 32, 0xFF445566);
+    compositor->composite(screen(frame, 1, Rect{64, 0, 128, 32}));
+    EXPECT_EQ(samples.load(), 1);
+    timer->removeTracker("test");
+    compositor->resetScene();
+    // Nothing was drawn, so the buffer has nothing to show.
+    EXPECT_FALSE(compositor->compositeBuffer()->getFrame()->changeTracker()->hasChanges());
 }
 
 TEST_F(CompositorTest, IdleThreadSleepsUntilAFrameArrivesEvenWithoutPacing)

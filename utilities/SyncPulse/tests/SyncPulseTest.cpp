@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -148,7 +150,6 @@ TEST(SyncPulseThread, StopWaitsForARunningPulse)
             syncReturned = true;
         }
     };
-    pulse->setStopTimeout(20000);
     IceUtil::ThreadControl control = pulse->start();
     gate.waitEntered();
     bool returnedAfterSync = false;
@@ -166,23 +167,26 @@ TEST(SyncPulseThread, StopWaitsForARunningPulse)
     EXPECT_EQ(pulse->count(), countAtStop);
 }
 
-TEST(SyncPulseThread, StopGivesUpOnAHungPulseAfterItsTimeOut)
+// The pulse runs under the thread's monitor, so stop() waits for a pulse however long it takes
+// (here longer than a pulse call's own time-out of 5 s), and none follows its return.
+TEST(SyncPulseThread, StopWaitsForASlowPulseWithoutALimit)
 {
     CountingPulsePtr pulse = new CountingPulse(1);
     Gate gate;
-    std::atomic<bool> syncReturned{false};
-    pulse->m_behaviour = [&](int) {
-        gate.enterAndWait();
-        syncReturned = true;
-    };
-    pulse->setStopTimeout(50);
+    pulse->m_behaviour = [&](int) { gate.enterAndWait(); };
     IceUtil::ThreadControl control = pulse->start();
     gate.waitEntered();
-    pulse->stop();
-    EXPECT_FALSE(syncReturned.load());
+    int countAtStop = 0;
+    auto stopped = std::async(std::launch::async, [&] {
+        pulse->stop();
+        countAtStop = pulse->count();
+    });
+    EXPECT_EQ(stopped.wait_for(6s), std::future_status::timeout) << "stop() gave up on a pulse in progress";
     gate.release();
+    stopped.get();
     control.join();
-    EXPECT_EQ(pulse->count(), 1);
+    EXPECT_GE(countAtStop, 1);
+    EXPECT_EQ(pulse->count(), countAtStop);
 }
 
 TEST(SyncPulseThread, ARunOfFailuresIsLoggedOnceAtItsFirstPass)

@@ -1,3 +1,4 @@
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/Frames/MacOpenGLContext.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
@@ -152,5 +153,13 @@ TEST(MacOpenGLContext, UnusableWindowGivesNoWork)
     window.setSurfaceType(QSurface::RasterSurface);
     window.create();
     const auto handle = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&window));
+    Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
     EXPECT_EQ(messageOf([&] { MacOpenGLContext context(handle); }), "NO WORK");
+    // One line, under the initialisation's name, with the text as searched for (its trailing blank
+    // included).
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expected = "ERROR - MacOpenGLContext::initContext - unable to create pixelFormat \n";
+    ASSERT_GE(lines[0].size(), expected.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - expected.size()), expected) << lines[0];
 }

@@ -1,5 +1,6 @@
 // The function table's loading paths and the operations that need no OpenGL, over a context
 // without OpenGL behind it.
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/Frames/OpenGLFunctions.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/testing/FakeGLContext.h"
@@ -74,6 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"MissingShaderEntry", "", "glUseProgram", "Shading Programs are not fully supported", 33},
         LoadCase{"MissingLastShaderEntry", "", "glGetUniformLocation", "Shading Programs are not fully supported", 33}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The line for an incomplete frame-buffer group is searched for by its own fixed name, which
+// stands where other lines carry the logging function's name.
+TEST(OpenGLFunctionsFake, AnIncompleteFramebufferGroupIsOneDebugLineUnderItsOwnName)
+{
+    Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+    auto context = std::make_shared<FakeGLContext>();
+    context->missingEntries = {"glBindFramebuffer"};
+    OpenGLFunctions functions(context);
+    const auto lines = log.linesWith("Frame Buffer Objects");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expected = "DEBUG - WindowsOpenGLFunctions::WindowsOpenGLContext::initExtensions: Frame Buffer "
+                                 "Objects are not fully supported\n";
+    ASSERT_GE(lines[0].size(), expected.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - expected.size()), expected) << lines[0];
+}
 
 TEST(OpenGLFunctionsFake, MissingFramebufferEntriesMakeTheirOperationsDoNothing)
 {

@@ -202,9 +202,9 @@ TEST(ThreadedDecoderTest, FailedJobsStillYieldTheirResultInOrder)
     EXPECT_EQ(surface.changedOutside(32, 0, 32, 32), 16u * 16u);
 }
 
-// The result is queued after the pixels are written, and the wait covers jobs a worker has
+// The result is queued after the pixels are written, and the full wait covers jobs a worker has
 // already taken: when it returns, the whole update is in the surface.
-TEST(ThreadedDecoderTest, WaitForAllDecodingJobsReturnsOnlyWhenTheWorkersAreIdle)
+TEST(ThreadedDecoderTest, WaitUntilJobsDecodedReturnsOnlyWhenTheWorkersAreIdle)
 {
     ThreadedDecoder pool(2);
     Surface surface(1920, 1080, 0);
@@ -215,11 +215,60 @@ TEST(ThreadedDecoderTest, WaitForAllDecodingJobsReturnsOnlyWhenTheWorkersAreIdle
         // Once a worker has taken the job, the queue is empty while the pixels are still being copied.
         while (pool.queuedJobs() != 0)
             std::this_thread::yield();
-        pool.waitForAllDecodingJobs();
+        pool.waitUntilJobsDecoded();
         ASSERT_EQ(surface.pixels.back(), round);
         pool.getNextDecodeResult();
         pool.endDecodeResultUsage();
     }
+}
+
+// The queue-only wait joins the job queue only while it holds jobs: once the last job is taken it
+// returns at once, although the worker that took it is still busy (here waiting to queue its result
+// behind results nobody takes). The full wait still waits for that worker.
+TEST(ThreadedDecoderTest, WaitForAllDecodingJobsJoinsOnlyWhileJobsAreQueued)
+{
+    ThreadedDecoder pool(1);
+    Surface surface(4, 4);
+    const uint32_t pixel = 9;
+    for (size_t i = 0; i < ThreadedDecoder::kMaxQueuedResults + 1; ++i)
+        pool.submitDecodingJob(LegacyProtocol::RAW, reinterpret_cast<const unsigned char*>(&pixel), 4, 0, 0, 1, 1, 1,
+                               surface.image());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pool.queuedJobs() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(pool.queuedJobs(), 0u);
+
+    auto queueOnly = std::async(std::launch::async, [&] { pool.waitForAllDecodingJobs(); });
+    auto full = std::async(std::launch::async, [&] { pool.waitUntilJobsDecoded(); });
+    const bool queueOnlyReturned = queueOnly.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(queueOnlyReturned) << "waited for a job that was no longer queued";
+    EXPECT_EQ(full.wait_for(kStillBlocked), std::future_status::timeout);
+    for (size_t i = 0; i < ThreadedDecoder::kMaxQueuedResults + 1; ++i) {
+        pool.getNextDecodeResult();
+        pool.endDecodeResultUsage();
+    }
+    full.get();
+    queueOnly.get();
+}
+
+// The pool's lines carry their own fixed name where other lines carry the logging function's.
+TEST(ThreadedDecoderTest, ThePoolsLinesCarryTheirOwnName)
+{
+    LogCapture log(Utilities::Log::DEBUG);
+    {
+        ThreadedDecoder pool(2);
+    }
+    const auto endsWith = [&](const std::string& text) {
+        for (const std::string& line : log.lines()) {
+            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(endsWith("DEBUG - ThreadedDecoder::ThreadedDecoder, using 2 threads\n"));
+    // How many wake-ups are left queued depends on when each worker saw its interruption.
+    EXPECT_TRUE(log.anyLineHolds("DEBUG - ThreadedDecoder::shutDown: m_inputQueue: "));
+    EXPECT_TRUE(log.linesWith("ThreadedDecoder::ThreadedDecoder - ").empty());
 }
 
 // With nobody taking results, the submitter ends up waiting instead of queueing without limit,
