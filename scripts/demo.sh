@@ -7,7 +7,9 @@
 # connects to the host at start-up, signs in with that password and trusts that CA. telvane runs
 # on the display in DISPLAY, or on a virtual display of its own when there is no desktop session.
 # Says on standard error what it started and how to end it; when telvane ends (its window closed)
-# or on Ctrl+C it ends everything it started and says so. telvane gets settings, state and data
+# or on Ctrl+C it ends everything it started and says so. No process it starts reads the terminal:
+# started from one, each runs in a background group of its own, where a read of the terminal
+# would stop it. telvane gets settings, state and data
 # folders of its own in the folder ("-" or none: a fresh one, removed at the end), so the person's
 # own settings are left alone; a folder given (missing or empty) is kept, with the logs in it.
 # scripts/run.sh --demo builds the programs and ends here.
@@ -61,7 +63,8 @@ end_all() {
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
     if kill -0 "${started[i]}" 2>/dev/null; then
       [ "${names[i]}" = "the sender host" ] && stop_within "${started[i]}" 10
-      kill -TERM "${started[i]}" 2>/dev/null
+      # The whole group: a job's own children (the picture's ffmpeg) go with it.
+      kill -TERM -- "-${started[i]}" 2>/dev/null || kill -TERM "${started[i]}" 2>/dev/null
       stop_within "${started[i]}" 10
     fi
     wait "${started[i]}" 2>/dev/null
@@ -92,7 +95,8 @@ fail() {
 # $display.
 virtual_display() {
   mkfifo "$folder/$1.number"
-  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$folder/$1.number" 2>"$folder/$1-xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$folder/$1.number" 2>"$folder/$1-xvfb.log" \
+    </dev/null &
   started+=($!)
   names+=("the $1's virtual display")
   local number=
@@ -102,12 +106,24 @@ virtual_display() {
 
 virtual_display sender "${width}x${height}"
 sender_display=$display
+# telvane's display: a virtual one too when there is no desktop session. Made before the sender
+# host's input is opened, so that it does not hold that input open.
+receiver_screen=
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  receiver_screen=1280x1024
+  virtual_display receiver "$receiver_screen"
+  export DISPLAY=$display
+  where="on the virtual display $DISPLAY (there is no desktop session here, so no screen shows it)"
+else
+  where="on the display ${DISPLAY:-$WAYLAND_DISPLAY}"
+fi
 # A selection made in the xterm is its copy: the host shares the display's CLIPBOARD, which xterm
 # fills only with this resource (else its selections stay PRIMARY); the middle button and
 # Shift+Insert then paste from it too.
 DISPLAY=$sender_display xterm -T "telvane demo: the sender's desktop" -geometry 100x40+20+20 \
   -xrm 'XTerm*selectToClipboard: true' -e bash -c \
-  'echo "This is the sender'"'"'s desktop (X display $DISPLAY), shown by telvane; type here."; exec bash -i' &
+  'echo "This is the sender'"'"'s desktop (X display $DISPLAY), shown by telvane; type here."; exec bash -i' \
+  </dev/null &
 xterm_pid=$!
 started+=($xterm_pid)
 names+=("the xterm")
@@ -134,6 +150,8 @@ started+=($!)
 names+=("the sender host")
 host_pid=$!
 exec {hostin}>"$folder/host.in"
+# The host ends when its input closes: only this script may hold it open, so every process
+# started after this line is started with it closed.
 deadline=$((SECONDS + bound))
 until grep -q '^ready' "$folder/host.out" 2>/dev/null; do
   kill -0 "$host_pid" 2>/dev/null || fail "the sender host ended: $(tail -5 "$folder/host.log")"
@@ -151,18 +169,10 @@ Telvane.Session.0.Password=$password
 Telvane.Session.0.PasswordFormat=Clear
 CONNECTION
 
-receiver_screen=
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  receiver_screen=1280x1024
-  virtual_display receiver "$receiver_screen"
-  export DISPLAY=$display
-  where="on the virtual display $DISPLAY (there is no desktop session here, so no screen shows it)"
-else
-  where="on the display ${DISPLAY:-$WAYLAND_DISPLAY}"
-fi
 log="$folder/state/Tavix/telvane/tl.log"
 XDG_CONFIG_HOME="$folder/config" XDG_STATE_HOME="$folder/state" XDG_DATA_HOME="$folder/data" \
-  "$telvane" "Telvane.Network.CertificateVerification.CA.Path=$folder/ca.pem" "$folder/demo.telvane" "$@" &
+  "$telvane" "Telvane.Network.CertificateVerification.CA.Path=$folder/ca.pem" "$folder/demo.telvane" "$@" \
+  </dev/null {hostin}>&- &
 telvane_pid=$!
 started+=($telvane_pid)
 names+=("telvane")
@@ -174,7 +184,7 @@ say "telvane: process $telvane_pid $where, connecting by $folder/demo.telvane; i
 # whole screen is written beside the logs, and the command that takes it again is said.
 if [ -n "$receiver_screen" ]; then
   shot="$folder/telvane-screen.png"
-  grab="ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size $receiver_screen -i $DISPLAY -frames:v 1 -y $shot"
+  grab="ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size $receiver_screen -i $DISPLAY -frames:v 1 -y $shot"
   if command -v xdotool >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1; then
     (
       deadline=$((SECONDS + bound * 3))
@@ -183,7 +193,7 @@ if [ -n "$receiver_screen" ]; then
         sleep 0.5
       done
       $grab && say "telvane's screen, as it showed the sender's frames: $shot (taken again with: $grab)"
-    ) &
+    ) </dev/null {hostin}>&- &
     started+=($!)
     names+=("the screen picture")
   else

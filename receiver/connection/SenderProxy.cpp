@@ -9,6 +9,7 @@
 #include <Ice/LocalException.h>
 
 #include <climits>
+#include <exception>
 #include <functional>
 
 namespace {
@@ -218,7 +219,9 @@ ISenderProxy::ServiceMap SenderProxy::services()
     for (const auto& entry : twoway()->getServices()) {
         try {
             services[entry.first] = configurePrx(entry.second);
-        } catch (const IceUtil::Exception& e) {
+        } catch (const std::exception& e) {
+            // Ice's refusals and the proxy text's own bound (Utilities::Exception) alike: one bad
+            // entry costs that entry, not the dictionary.
             LOG_WARN("left out service '" << entry.first << "': " << e.what());
         }
     }

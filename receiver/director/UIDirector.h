@@ -397,6 +397,10 @@ public slots:
     void slotSwiftlaneSwitchTimeout(IReceiverSession& session);
     void slotDnsLookupFailed(IReceiverSession& session);
     void slotUnableToConnect(IReceiverSession& session);
+    // A connect the receiver refused (a desktop past the size limit): as slotUnableToConnect, but
+    // the box says what was refused (reason: the size and the limit) in place of the advice to
+    // check the address. UI thread.
+    void slotConnectRefused(IReceiverSession& session, const QString& reason);
     // Also the slot of a codec-type mismatch.
     void slotConnectionTypeMismatch(IReceiverSession& session);
     // Status texts of work in progress; any thread.

@@ -66,6 +66,7 @@ void UIDirector::initFailureSignals(IReceiverSession& session)
     connect(&session, &S::signalUserNotAllowed, this, &UIDirector::slotUserNotAllowed, direct);
     connect(&session, &S::signalAuthenticationCancelled, this, &UIDirector::slotAuthenticationCancelled, direct);
     connect(&session, &S::signalUnableToConnect, this, &UIDirector::slotUnableToConnect, direct);
+    connect(&session, &S::signalConnectRefused, this, &UIDirector::slotConnectRefused, direct);
     connect(&session, &S::signalVantorConsoleEnabledException, this, &UIDirector::slotVantorConsoleEnabledException,
             direct);
     connect(&session, &S::signalAuthorizing, this, &UIDirector::slotAuthorizing, direct);
@@ -165,6 +166,17 @@ void UIDirector::slotDnsLookupFailed(IReceiverSession&)
 void UIDirector::slotUnableToConnect(IReceiverSession&)
 {
     reportFailure("slotUnableToConnect");
+}
+
+void UIDirector::slotConnectRefused(IReceiverSession&, const QString& reason)
+{
+    resetControlPanelAfterFailure();
+    m_statusHandler->connectionFailed();
+    // The first sentence is the error table's own, so it reads (and is translated) as every other
+    // failed connect does; the rest is the refusal, with its figures.
+    const QString text = QCoreApplication::translate("QObject", "Unable to connect to Sender.") + "\n\n" +
+                         QCoreApplication::translate("QObject", "The Sender's desktop was refused: %1.").arg(reason);
+    Error::showCustomError(Messages::Id::LAST_ID, text, m_controlPanel.data());
 }
 
 void UIDirector::slotConnectionTypeMismatch(IReceiverSession&)

@@ -70,6 +70,12 @@ void ReceiverSession::ConnectThread::handleFailure(const std::exception_ptr& fai
         LOG_INFO("ConnectThread::run: Authentication failed or was cancelled.");
     } catch (const SwiftlaneSwitchException&) {
         LOG_INFO("ConnectThread::run: Swiftlane Switch failed.");
+    } catch (const DesktopRefusedException& e) {
+        // A refusal of ours, not a fault: the person is told what was refused rather than to check
+        // the address.
+        LOG_WARN("the sender's desktop is refused, the connect ends: " << e.reason());
+        m_session.cleanFailedConnect();
+        m_session.postCustomEvent(new ConnectRefusedEvent(e.reason()));
     } catch (const Utilities::TransportProtocolMismatchException&) {
         LOG_ERROR("ConnectThread::run: Transport protocol mismatch (UDP and TCP).");
         m_session.cleanFailedConnect();

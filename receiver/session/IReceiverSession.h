@@ -242,6 +242,9 @@ signals:
     void signalUserNotAllowed(IReceiverSession& session);
     void signalAuthenticationCancelled(IReceiverSession& session);
     void signalUnableToConnect(IReceiverSession& session);
+    // In place of signalUnableToConnect when the receiver refused what the sender offered (a
+    // desktop past the size limit); reason names it, the size and the limit. UI thread.
+    void signalConnectRefused(IReceiverSession& session, const QString& reason);
     void signalVantorConsoleEnabledException(IReceiverSession& session);
     void signalConnectionOk(IReceiverSession& session);
     void signalConnectionWarning(IReceiverSession& session);

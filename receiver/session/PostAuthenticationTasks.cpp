@@ -276,8 +276,8 @@ void PostAuthenticationTasks::initializeUi(bool reconnecting)
         const LegacyProtocol::DisplaySize size = display->getDisplayProperties();
         const std::string refusal = DesktopSizeLimit::refusal(size.width, size.height);
         if (!refusal.empty()) {
-            throw Utilities::Exception("PostAuthenticationTasks::initializeUi - the sender's desktop is refused: " +
-                                       refusal);
+            throw DesktopRefusedException(
+                "PostAuthenticationTasks::initializeUi - the sender's desktop is refused: " + refusal, refusal);
         }
         QEvent* event = reconnecting ? static_cast<QEvent*>(new ReconnectedEvent(size))
                                      : static_cast<QEvent*>(new ConnectedEvent(size));

@@ -145,6 +145,9 @@ void ReceiverSession::emitSignalFromEvent(QEvent* event)
     } else if (is<ConnectFailureUnknownEvent>(event)) {
         emit signalUnableToConnect(*this);
         unableToConnectSignal();
+    } else if (is<ConnectRefusedEvent>(event)) {
+        emit signalConnectRefused(*this, QString::fromStdString(static_cast<ConnectRefusedEvent*>(event)->reason()));
+        unableToConnectSignal();
     } else if (is<ConnectFailureDnsLookupEvent>(event)) {
         emit signalDnsLookupFailed(*this);
         dnsLookupFailedSignal();

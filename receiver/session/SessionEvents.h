@@ -4,6 +4,8 @@
 #include "utilities/CustomEvent.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 // The outcomes a session's threads hand to the UI thread. Each is a Qt event of its own type; the
 // poster allocates it and Qt's queue owns it once posted.
@@ -45,6 +47,17 @@ public:
 
 private:
     std::int32_t m_code;
+};
+
+// A connect ended because the receiver refused what the sender offered; reason says what, for
+// the person.
+class ConnectRefusedEvent : public Utilities::CustomEvent<ConnectRefusedEvent> {
+public:
+    explicit ConnectRefusedEvent(std::string reason) : m_reason(std::move(reason)) {}
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
 };
 
 class ConnectFailureConnectTimeoutEvent : public Utilities::CustomEvent<ConnectFailureConnectTimeoutEvent> {};

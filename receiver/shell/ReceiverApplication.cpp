@@ -39,6 +39,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -179,6 +180,10 @@ int ReceiverApplication::main(int& argc, char** argv, Ice::InitializationData& d
     } catch (const char* text) {
         std::cerr << product << ": " << text << std::endl;
         logError(text);
+        status = 1;
+    } catch (const EndpointFileException& exception) {
+        std::cerr << product << ": " << exception.reason() << std::endl;
+        logError(exception.reason());
         status = 1;
     } catch (...) {
         std::cerr << product << ": unknown exception" << std::endl;
@@ -346,10 +351,11 @@ void ReceiverApplication::releaseDirector()
 
 void ReceiverApplication::writeEndpoint(const std::string& path)
 {
+    const std::string notWritten = "the automation endpoint file " + path + " was not written: ";
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint File already exists!");
-        throw FileAlreadyExistsException();
+        throw FileAlreadyExistsException(notWritten + "it already exists");
     }
     // The file carries the run's automation secret: it goes only into a folder of this user's that
     // nobody else may enter, is made for this user alone, and a file or link that appears between
@@ -362,17 +368,19 @@ void ReceiverApplication::writeEndpoint(const std::string& path)
         (folderInfo.st_mode & 077) != 0) {
         raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file! The folder " + folder +
                                        " must belong to this user and be closed to others (mode 0700)");
-        throw UnableToOpenFileException();
+        throw UnableToOpenFileException(notWritten + "the folder " + folder +
+                                        " must belong to this user and be closed to others (mode 0700)");
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        const bool exists = errno == EEXIST;
+        const int error = errno;
+        const bool exists = error == EEXIST;
         raw(Utilities::Log::ERROR, exists ? "ReceiverApplication::writeEndpoint File already exists!"
                                           : "ReceiverApplication::writeEndpoint Unable to open file!");
         if (exists) {
-            throw FileAlreadyExistsException();
+            throw FileAlreadyExistsException(notWritten + "it already exists");
         }
-        throw UnableToOpenFileException();
+        throw UnableToOpenFileException(notWritten + std::strerror(error));
     }
     const std::string text = AutomationControls::getInstance()->getEndpoint();
     std::size_t written = 0;
@@ -392,7 +400,7 @@ void ReceiverApplication::writeEndpoint(const std::string& path)
         ::unlink(path.c_str());
         raw(Utilities::Log::ERROR,
             "ReceiverApplication::writeEndpoint Unable to open file! The file could not be written");
-        throw UnableToOpenFileException();
+        throw UnableToOpenFileException(notWritten + "the file could not be written whole");
     }
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 class QTranslator;
 
@@ -27,9 +28,25 @@ namespace Receiver {
 
 class Application;
 
-// Thrown by writeEndpoint; no base, so main's guard reports them as unknown exceptions.
-class FileAlreadyExistsException {};
-class UnableToOpenFileException {};
+// Thrown by writeEndpoint, outside the program's exception family; each carries the reason the
+// endpoint file was not written, which main's guard prints on the terminal, since a controller
+// started from a shell sees no log.
+class EndpointFileException {
+public:
+    explicit EndpointFileException(std::string reason) : m_reason(std::move(reason)) {}
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
+};
+class FileAlreadyExistsException : public EndpointFileException {
+public:
+    using EndpointFileException::EndpointFileException;
+};
+class UnableToOpenFileException : public EndpointFileException {
+public:
+    using EndpointFileException::EndpointFileException;
+};
 
 // The application object: logging set-up, the communicator with the program's certificate
 // verifier, the Qt application and its event loop, the mode, and the ordered shutdown.

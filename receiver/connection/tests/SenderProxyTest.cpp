@@ -88,6 +88,27 @@ TEST_F(SenderProxyTest, AnEmptyServiceDictionaryStaysEmpty)
     EXPECT_TRUE(dial()->services().empty());
 }
 
+// A proxy text too long to be rewritten is one refused entry: the rest of the dictionary stays.
+TEST_F(SenderProxyTest, AnOverLongServiceTextLeavesOutThatEntryAlone)
+{
+    const std::string longName(70000, 'L');
+    sender().setServices({{"Overlong", longName + ":ssl -h 192.0.2.1 -p 4001"},
+                          {"CodecIntf", "CodecIntf:ssl -h 192.0.2.1 -p 4001"},
+                          {"LensIntf", "LensIntf:ssl -h 192.0.2.1 -p 4001"}});
+    const auto proxy = dial();
+    LogCapture capture(Utilities::Log::WARN);
+    ISenderProxy::ServiceMap services;
+    ASSERT_NO_THROW(services = proxy->services());
+    EXPECT_EQ(services.count("Overlong"), 0u);
+    ASSERT_EQ(services.count("CodecIntf"), 1u);
+    ASSERT_EQ(services.count("LensIntf"), 1u);
+    expectDialled(services.at("LensIntf"), sslPort(), kTimeout);
+    EXPECT_NO_THROW(services.at("LensIntf")->ice_ping());
+    const auto leftOut = capture.linesWith("left out service 'Overlong'");
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_NE(leftOut.front().find("exceeds the limit of 65536"), std::string::npos) << leftOut.front();
+}
+
 struct HostileAnswer {
     const char* name;
     const char* text;

@@ -357,6 +357,28 @@ TEST_F(StatusFailuresTest, EverySessionSignalOfAConnectShowsItsStatusTextAndErro
     }
 }
 
+// A desktop the receiver refuses: the person reads the failed connect's first sentence and what was
+// refused, with its size and limit, instead of the advice to check the address; the status line and
+// the panel are those of any failed connect. Raised by an activated session, so the wiring counts.
+TEST_F(StatusFailuresTest, ARefusedDesktopTellsThePersonItsSizeAndTheLimit)
+{
+    Receiver::Globals::isShowGuiDialogs = true;
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    startConnect();
+    ASSERT_FALSE(panel().connectPB->isEnabled());
+    FailureBoxWatcher boxes(&panel());
+    Utilities::Testing::LogCapture log;
+    emit session->signalConnectRefused(*session, "a desktop of 65536 x 65536 exceeds the largest side of 32768");
+    expectStatusLine(log, "Unable to Connect to Sender");
+    EXPECT_TRUE(spinUntil([&] { return panel().connectPB->isEnabled() && boxes.texts.size() == 1; }));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts.front().toStdString(), "Unable to connect to Sender.\n\nThe Sender's desktop was refused: a "
+                                                 "desktop of 65536 x 65536 exceeds the largest side of 32768.");
+    EXPECT_TRUE(boxes.panelResetFirst.front()) << "Connect was enabled again before the box showed";
+    EXPECT_TRUE(shownErrors(log).empty()) << "no error of the table, the address advice among them";
+}
+
 TEST_F(StatusFailuresTest, AFailureOnAConnectThreadResetsThePanelBeforeItsBoxShows)
 {
     SenderSession session;

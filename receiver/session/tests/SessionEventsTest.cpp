@@ -73,6 +73,8 @@ protected:
         for (const auto& [name, signal] : qtSignals) {
             m_spies[name] = std::make_unique<QSignalSpy>(&session, signal);
         }
+        m_spies["signalConnectRefused"] =
+            std::make_unique<QSignalSpy>(&session, &IReceiverSession::signalConnectRefused);
         const std::map<std::string, OrvUtils::CSignal<>*> eventSignals = {
             {"notAuthenticatedSignal", &session.notAuthenticatedSignal},
             {"notAuthorizedSignal", &session.notAuthorizedSignal},
@@ -171,45 +173,48 @@ using namespace Receiver;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EventToSignalTest,
-    ::testing::Values(EventRow{"NotAuthenticated", [] { return new ConnectFailureNotAuthenticatedEvent(); },
-                               "signalNotAuthenticatedException", "notAuthenticatedSignal"},
-                      EventRow{"NotAuthorizedStatus17", [] { return new ConnectFailureNotAuthorizedEvent(17); },
-                               "signalUserNotAllowed", "notAuthorizedSignal"},
-                      EventRow{"NotAuthorizedOtherStatus", [] { return new ConnectFailureNotAuthorizedEvent(3); },
-                               "signalNotAuthorizedException", "notAuthorizedSignal"},
-                      EventRow{"Unknown", [] { return new ConnectFailureUnknownEvent(); }, "signalUnableToConnect",
-                               "unableToConnectSignal"},
-                      EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
-                               "dnsLookupFailedSignal"},
-                      EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); },
-                               "signalConnectTimeout", "connectTimeoutSignal"},
-                      EventRow{"SwiftlaneSwitchTimeout", [] { return new ConnectFailureSwiftlaneSwitchTimeoutEvent(); },
-                               "signalSwiftlaneSwitchTimeout", "swiftlaneSwitchTimeoutSignal"},
-                      EventRow{"ReconnectingError", [] { return new ReconnectingErrorEvent(); }, "signalReconnectError",
-                               "connectionErrorSignal"},
-                      EventRow{"Disconnect", [] { return new DisconnectEvent(); }, "signalDisconnected",
-                               "disconnectedSignal"},
-                      EventRow{"AuthenticationCancelled", [] { return new AuthenticationCancelledEvent(); },
-                               "signalAuthenticationCancelled", "notAuthorizedSignal"},
-                      EventRow{"CertificateRefused", [] { return new ConnectFailedEvent(8); },
-                               "signalCertificateVerificationFailed", "unableToConnectSignal"},
-                      EventRow{"ConnectFailedOtherCode", [] { return new ConnectFailedEvent(3); }, "", ""},
-                      EventRow{"ConnectionTypeMismatch", [] { return new ConnectionTypeMismatchEvent(); },
-                               "signalConnectionTypeMismatch", "connectionTypeMismatchSignal"},
-                      EventRow{"CodecTypeMismatch", [] { return new CodecTypeMismatchEvent(); },
-                               "signalCodecTypeMismatch", "codecTypeMismatchSignal"},
-                      EventRow{"UnableToConnect", [] { return new UnableToConnectEvent(); }, "signalUnableToConnect",
-                               "unableToConnectSignal"},
-                      EventRow{"Connected",
-                               [] {
-                                   return new ConnectedEvent({800, 600});
-                               },
-                               "signalConnected", ""},
-                      EventRow{"Reconnected",
-                               [] {
-                                   return new ReconnectedEvent({1024, 768});
-                               },
-                               "signalReconnected", ""}),
+    ::testing::Values(
+        EventRow{"NotAuthenticated", [] { return new ConnectFailureNotAuthenticatedEvent(); },
+                 "signalNotAuthenticatedException", "notAuthenticatedSignal"},
+        EventRow{"NotAuthorizedStatus17", [] { return new ConnectFailureNotAuthorizedEvent(17); },
+                 "signalUserNotAllowed", "notAuthorizedSignal"},
+        EventRow{"NotAuthorizedOtherStatus", [] { return new ConnectFailureNotAuthorizedEvent(3); },
+                 "signalNotAuthorizedException", "notAuthorizedSignal"},
+        EventRow{"Unknown", [] { return new ConnectFailureUnknownEvent(); }, "signalUnableToConnect",
+                 "unableToConnectSignal"},
+        EventRow{"Refused",
+                 [] { return new ConnectRefusedEvent("a desktop of 65536 x 65536 exceeds the largest side of 32768"); },
+                 "signalConnectRefused", "unableToConnectSignal"},
+        EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
+                 "dnsLookupFailedSignal"},
+        EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); }, "signalConnectTimeout",
+                 "connectTimeoutSignal"},
+        EventRow{"SwiftlaneSwitchTimeout", [] { return new ConnectFailureSwiftlaneSwitchTimeoutEvent(); },
+                 "signalSwiftlaneSwitchTimeout", "swiftlaneSwitchTimeoutSignal"},
+        EventRow{"ReconnectingError", [] { return new ReconnectingErrorEvent(); }, "signalReconnectError",
+                 "connectionErrorSignal"},
+        EventRow{"Disconnect", [] { return new DisconnectEvent(); }, "signalDisconnected", "disconnectedSignal"},
+        EventRow{"AuthenticationCancelled", [] { return new AuthenticationCancelledEvent(); },
+                 "signalAuthenticationCancelled", "notAuthorizedSignal"},
+        EventRow{"CertificateRefused", [] { return new ConnectFailedEvent(8); }, "signalCertificateVerificationFailed",
+                 "unableToConnectSignal"},
+        EventRow{"ConnectFailedOtherCode", [] { return new ConnectFailedEvent(3); }, "", ""},
+        EventRow{"ConnectionTypeMismatch", [] { return new ConnectionTypeMismatchEvent(); },
+                 "signalConnectionTypeMismatch", "connectionTypeMismatchSignal"},
+        EventRow{"CodecTypeMismatch", [] { return new CodecTypeMismatchEvent(); }, "signalCodecTypeMismatch",
+                 "codecTypeMismatchSignal"},
+        EventRow{"UnableToConnect", [] { return new UnableToConnectEvent(); }, "signalUnableToConnect",
+                 "unableToConnectSignal"},
+        EventRow{"Connected",
+                 [] {
+                     return new ConnectedEvent({800, 600});
+                 },
+                 "signalConnected", ""},
+        EventRow{"Reconnected",
+                 [] {
+                     return new ReconnectedEvent({1024, 768});
+                 },
+                 "signalReconnected", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatchedSession, ADisconnectEventReportsTheSenderClosedIt)

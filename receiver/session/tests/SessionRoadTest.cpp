@@ -428,26 +428,69 @@ TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFi
 
 // A sender that passed the TLS check answers a desktop no layout of displays has: the connect ends
 // at the step that asked, with the size and the limit in its error, before anything is sized from it.
-TEST_F(SessionRoadTest, ADesktopNoDisplayHasEndsTheConnectWithAClearError)
+// The session reports it as a refusal that names the size and the limit (a WARN line, and the
+// reason with the signal for the person), not as an address that could not be reached; its
+// listeners outside Qt hear an unable-to-connect as for any failed connect.
+struct RefusedDesktop {
+    const char* name;
+    int width;
+    int height;
+    const char* reason;
+};
+
+class RefusedDesktopTest : public SessionRoadTest, public ::testing::WithParamInterface<RefusedDesktop> {};
+
+TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
 {
-    m_simulator->senderMain().setDisplaySize(65536, 65536);
+    const RefusedDesktop& c = GetParam();
+    m_simulator->senderMain().setDisplaySize(c.width, c.height);
     LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
     std::atomic<int> unable{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> unableListeners{0};
     std::atomic<int> connected{0};
+    QString reason;
     QObject::connect(&session, &IReceiverSession::signalUnableToConnect, [&](IReceiverSession&) { ++unable; });
+    QObject::connect(&session, &IReceiverSession::signalConnectRefused, [&](IReceiverSession&, const QString& text) {
+        reason = text;
+        ++refused;
+    });
     QObject::connect(&session, &IReceiverSession::signalConnected, [&](IReceiverSession&) { ++connected; });
+    struct Counter : OrvUtils::CSlotBase<> {
+        explicit Counter(std::atomic<int>& n) : count(n) {}
+        ~Counter() override { disconnectAll(); }
+        void operator()() override { ++count; }
+        std::atomic<int>& count;
+    } unableListener(unableListeners);
+    session.unableToConnectSignal.connect(unableListener);
     session.connectAsync();
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
     session.finishConnection();
-    ASSERT_TRUE(pumpUntil([&] { return unable.load() == 1 && !session.isConnecting(); }));
+    ASSERT_TRUE(pumpUntil([&] { return refused.load() == 1 && !session.isConnecting(); }));
+    EXPECT_EQ(reason.toStdString(), c.reason);
+    EXPECT_EQ(unable.load(), 0) << "the refusal is not also reported as an unreachable sender";
+    EXPECT_EQ(unableListeners.load(), 1);
     EXPECT_EQ(connected.load(), 0);
     EXPECT_FALSE(session.isConnected());
     EXPECT_EQ(taskLines(log, "[Connect Task]").back(),
-              "[Connect Task] Initializing UI + Legacy Connections failed with error: "
-              "PostAuthenticationTasks::initializeUi - the sender's desktop is refused: a desktop of 65536 x 65536 "
-              "exceeds the largest side of 32768");
+              std::string("[Connect Task] Initializing UI + Legacy Connections failed with error: "
+                          "PostAuthenticationTasks::initializeUi - the sender's desktop is refused: ") +
+                  c.reason);
+    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the connect ends: ") + c.reason);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned.front().find("WARN  - "), std::string::npos) << warned.front();
+    EXPECT_TRUE(log.linesWith("ConnectThread::run(): Unexpected exception").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RefusedDesktopTest,
+    ::testing::Values(RefusedDesktop{"PastTheLargestSide", 65536, 65536,
+                                     "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
+                      RefusedDesktop{"PastThePixelLimit", 32768, 8192,
+                                     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 "
+                                     "pixels"}),
+    [](const ::testing::TestParamInfo<RefusedDesktop>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
 {

@@ -16,7 +16,9 @@
 // plug-in's "vessassl" endpoint on the ssl port's number, offers it in the transport capabilities
 // and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
-// 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request; --help
+// 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request;
+// --display-size WIDTH HEIGHT answers that desktop size and sends no pictures (any size, one a
+// receiver should refuse among them); --help
 // prints every option and ends. Besides the console's commands its input takes "fail OPERATION":
 // every later call of that operation of the main, display, codec and lens services fails
 // (answered "failing OPERATION"); "hold OPERATION" (answered "holding OPERATION") stops the whole
@@ -67,6 +69,10 @@ const std::vector<SenderProcess::Option> kOwnOptions = {
      {"WIDTH", "HEIGHT"},
      "answer image requests with a desktop of this size (2 x 2 to 4096 x 4096) in "
      "four flat quadrants, sent whole for the first and every full request."},
+    {"--display-size",
+     {"WIDTH", "HEIGHT"},
+     "answer this desktop size (1 to 2147483647 a side) and send no pictures: a desktop a receiver "
+     "may refuse."},
 };
 
 // The desktop of --desktop as legacy RAW pixels, one row after the other.
@@ -134,6 +140,17 @@ int run(const SenderProcess::Options& options)
     if (options.has("--sender-id")) {
         // Legacy image updates, which need no stream consumer on the receiver.
         simulator.senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
+    }
+    if (options.has("--display-size")) {
+        if (options.has("--desktop")) {
+            throw std::invalid_argument("--display-size and --desktop exclude each other");
+        }
+        const int width = options.number("--display-size", 0);
+        const int height = options.number("--display-size", 1);
+        if (width < 1 || height < 1) {
+            throw std::invalid_argument("--display-size takes a size from 1 x 1 to 2147483647 x 2147483647");
+        }
+        simulator.senderMain().setDisplaySize(width, height);
     }
     if (options.has("--desktop")) {
         const int width = options.number("--desktop", 0);

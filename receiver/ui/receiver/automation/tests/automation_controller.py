@@ -511,15 +511,18 @@ def refused_start(name, prepare):
     env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"))
     process = subprocess.Popen([telvane, "-enableIceAutomation", endpoint, "Telvane.Log.Level=DEBUG"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     processes.append(process)
     try:
-        status = process.wait(timeout=BOUND)
+        _, stderr = process.communicate(timeout=BOUND)
     except subprocess.TimeoutExpired:
         fail(name + ": telvane did not end")
-    check(status != 0, name + ": telvane ended with 0")
+    terminal = stderr.decode(errors="replace")
+    # An ordered end: the guard's status, no sanitizer report, no crash by a signal.
+    check(process.returncode == 1, "%s: telvane ended with %d: %s" % (name, process.returncode, terminal[-2000:]))
+    check("unknown exception" not in terminal, name + ": the terminal reads " + terminal[-2000:])
     with open(os.path.join(home, "state", "Tavix", "telvane", "tl.log"), errors="replace") as text:
-        return endpoint, text.read()
+        return endpoint, text.read(), terminal
 
 
 def endpoint_file():
@@ -529,9 +532,13 @@ def endpoint_file():
         os.chmod(folder, 0o755)
         return os.path.join(folder, "endpoint")
 
-    endpoint, log = refused_start("open_folder", open_folder)
+    endpoint, log, terminal = refused_start("open_folder", open_folder)
     check(not os.path.exists(endpoint), "no endpoint file in a folder open to others")
     check("closed to others" in log, "the log says why the file was not written")
+    # Whoever started it from a shell reads the reason there too, naming the file and the folder.
+    folder = os.path.dirname(endpoint)
+    check(": the automation endpoint file %s was not written: the folder %s must belong to this user and "
+          "be closed to others (mode 0700)\n" % (endpoint, folder) in terminal, "the terminal reads " + terminal)
 
     def existing(home):
         folder = os.path.join(home, "run")
@@ -542,9 +549,11 @@ def endpoint_file():
             out.write("kept\n")
         return path
 
-    endpoint, log = refused_start("existing", existing)
+    endpoint, log, terminal = refused_start("existing", existing)
     check(open(endpoint).read() == "kept\n", "an existing endpoint file is left as it was")
     check("ReceiverApplication::writeEndpoint File already exists!" in log, "the log names the existing file")
+    check(": the automation endpoint file %s was not written: it already exists\n" % endpoint in terminal,
+          "the terminal reads " + terminal)
 
 
 try:
