@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/SpsWriter.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "utilities/Exception.h"
 
@@ -16,94 +17,18 @@
 
 using H264Testing::BitWriter;
 using H264Testing::join;
+using H264Testing::setOf;
+using H264Testing::SetShape;
 
 namespace {
-
-// A set as an encoder writes it for profile, with the chroma format and bit depth written where
-// the profile carries them; the frame-order fields, the scaling lists and the VUI as given.
-struct SetShape {
-    std::uint32_t profile = 66;
-    std::uint32_t chromaFormat = 1;
-    std::uint32_t bitDepth = 8;
-    bool scalingLists = false;
-    std::uint32_t orderType = 2;
-    std::uint32_t references = 1;
-    std::uint32_t widthInMbs = 11;
-    std::uint32_t heightInMbs = 9;
-    // A crop of the right and bottom edges, in crop units; none when both are 0.
-    std::uint32_t cropRight = 0, cropBottom = 0;
-    // -1: no VUI; otherwise the VUI's bitstream restriction with this max_num_reorder_frames.
-    int reorder = -1;
-    bool timingAndHrd = false;
-};
-
-std::vector<std::uint8_t> setOf(const SetShape& shape)
-{
-    BitWriter w;
-    w.bits(shape.profile, 8).zeros(8).bits(51, 8).ue(0);
-    if (H264SpsReader::carriesChromaFormat(shape.profile)) {
-        w.ue(shape.chromaFormat);
-        if (shape.chromaFormat == 3)
-            w.bit(false);
-        w.ue(shape.bitDepth - 8).ue(shape.bitDepth - 8).bit(false).bit(shape.scalingLists);
-        if (shape.scalingLists) {
-            // The first list given in full (a flat one ends early on a zero delta), the rest not.
-            w.bit(true).se(8).se(-16);
-            for (int i = 1; i < (shape.chromaFormat == 3 ? 12 : 8); ++i) {
-                w.bit(i == 7);
-                for (int j = 0; i == 7 && j < 64; ++j)
-                    w.se(j % 2 ? 1 : -1);
-            }
-        }
-    }
-    w.ue(0).ue(shape.orderType);
-    if (shape.orderType == 0) {
-        w.ue(2);
-    } else if (shape.orderType == 1) {
-        w.bit(false).se(-2).se(0).ue(3).se(2).se(2).se(-4);
-    }
-    w.ue(shape.references).bit(false).ue(shape.widthInMbs - 1).ue(shape.heightInMbs - 1).bit(true).bit(true);
-    const bool crop = shape.cropRight != 0 || shape.cropBottom != 0;
-    w.bit(crop);
-    if (crop)
-        w.ue(0).ue(shape.cropRight).ue(0).ue(shape.cropBottom);
-    w.bit(shape.reorder >= 0);
-    if (shape.reorder >= 0) {
-        w.bit(true).bits(255, 8).bits(1, 16).bits(1, 16);
-        w.bit(true).bit(true);
-        w.bit(true).bits(5, 3).bit(false).bit(true).bits(1, 8).bits(1, 8).bits(1, 8);
-        w.bit(true).ue(1).ue(1);
-        w.bit(shape.timingAndHrd);
-        if (shape.timingAndHrd)
-            w.bits(1, 32).bits(60, 32).bit(true);
-        for (int hrd = 0; hrd < 2; ++hrd) {
-            w.bit(shape.timingAndHrd);
-            if (shape.timingAndHrd)
-                w.ue(1)
-                    .bits(4, 4)
-                    .bits(6, 4)
-                    .ue(5000)
-                    .ue(9000)
-                    .bit(false)
-                    .ue(100)
-                    .ue(200)
-                    .bit(true)
-                    .bits(23, 5)
-                    .bits(23, 5)
-                    .bits(23, 5)
-                    .bits(24, 5);
-        }
-        if (shape.timingAndHrd)
-            w.bit(false);
-        w.bit(false).bit(true).bit(true).ue(2).ue(1).ue(15).ue(15).ue(std::uint32_t(shape.reorder)).ue(4);
-    }
-    return w.unit(3, 7);
-}
 
 struct ProfileCase {
     const char* name;
     SetShape shape;
     std::uint32_t width, height;
+    // A profile the decoder reads as Baseline where the standard gives its sets the chroma fields,
+    // or one the standard does not name: the reader refuses its sets.
+    bool refused = false;
 };
 
 SetShape shaped(std::uint32_t profile, std::uint32_t chroma = 1, std::uint32_t depth = 8)
@@ -131,9 +56,10 @@ const std::vector<ProfileCase> kProfileCases = {
     {"MultiviewHigh118", shaped(118), 176, 144},
     {"StereoHigh128", shaped(128), 176, 144},
     {"MultiviewDepthHigh138", shaped(138), 176, 144},
-    {"EnhancedMultiviewDepthHigh139", shaped(139), 176, 144},
-    {"MfcHigh134", shaped(134), 176, 144},
-    {"MfcDepthHigh135", shaped(135), 176, 144},
+    {"EnhancedMultiviewDepthHigh139", shaped(139), 176, 144, true},
+    {"MfcHigh134", shaped(134), 176, 144, true},
+    {"MfcDepthHigh135", shaped(135), 176, 144, true},
+    {"Unnamed0", shaped(0), 176, 144, true},
     // The old High 4:4:4 profile: its sets carry the chroma fields as well.
     {"OldHigh444_144", shaped(144, 3, 8), 176, 144},
     {"Monochrome", shaped(100, 0, 8), 176, 144},
@@ -187,6 +113,10 @@ TEST_P(SpsProfileTable, ReadsTheSizeOfEveryProfile)
 {
     const ProfileCase& row = GetParam();
     const std::vector<std::uint8_t> unit = join({setOf(row.shape), BitWriter().ue(0).unit(3, 5)});
+    if (row.refused) {
+        EXPECT_THROW(H264DeclaredPicture::largestIn(unit, unit.size()), H264ParseError);
+        return;
+    }
     const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
     EXPECT_EQ(picture.width, row.width);
     EXPECT_EQ(picture.height, row.height);
@@ -201,11 +131,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SpsProfileTable, ::testing::ValuesIn(kProfile
 TEST(H264SpsReader, ReadsWhatTheDecoderKeeps)
 {
     for (const ProfileCase& row : kProfileCases) {
+        if (row.refused)
+            continue;
         const std::vector<std::uint8_t> unit = setOf(row.shape);
         const H264SpsDemand demand = H264SpsReader::read(unit.data() + 3, unit.size() - 3);
         EXPECT_EQ(demand.profile, row.shape.profile) << row.name;
-        const bool carries = H264SpsReader::carriesChromaFormat(row.shape.profile);
-        EXPECT_EQ(demand.chromaFormat, carries ? row.shape.chromaFormat : 1u) << row.name;
+        // From the standard's list; a monochrome picture is held as 4:2:0.
+        const bool carries = H264Testing::standardGivesChromaFormat(row.shape.profile);
+        EXPECT_EQ(demand.chromaFormat, carries ? std::max(row.shape.chromaFormat, 1u) : 1u) << row.name;
         EXPECT_EQ(demand.bitDepth, carries ? row.shape.bitDepth : 8u) << row.name;
         EXPECT_EQ(demand.referenceFrames, row.shape.references) << row.name;
         const std::uint32_t reorder = row.shape.orderType == 2 ? 0u
