@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -260,6 +261,129 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     }
     EXPECT_THROW(H264DeclaredPicture::largestIn(many, many.size()), H264ParseError);
     EXPECT_NO_THROW(H264DeclaredPicture::largestIn(many, many.size() - setOf(shaped(100)).size()));
+}
+
+// What a plain walk over every unit of the first length bytes finds: the bytes the costliest set
+// holds, or none when a set cannot be read.
+std::optional<std::uint64_t> plainWalk(const std::vector<std::uint8_t>& unit, std::size_t length)
+{
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i + 3 < length; ++i) {
+        if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
+            continue;
+        std::size_t stop = i + 3;
+        while (stop + 2 < length && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
+            ++stop;
+        if (stop + 2 >= length)
+            stop = length;
+        try {
+            const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
+            largest = std::max(largest, H264DeclaredPicture::of(demand).bytesHeld());
+        } catch (const H264ParseError&) {
+            return std::nullopt;
+        }
+    }
+    return largest;
+}
+
+// Long runs of one set behind units that keep the run from repeating (a sender's cheapest way to
+// make a unit of many sets): a copy with one bit changed, a larger set in place of one, a copy
+// whose end is not a code, or the unit cut anywhere, with slices between now and then, and the
+// check finds what the plain walk finds, whatever the set's length and wherever the change lies.
+TEST(H264DeclaredPicture, PassesOverCopiesOnlyWhileTheyAreExact)
+{
+    SetShape small = shaped(66), large = shaped(100);
+    large.widthInMbs = 240;
+    large.heightInMbs = 135;
+    SetShape padded = shaped(100);
+    padded.reorder = 1;
+    const std::vector<std::vector<std::uint8_t>> sets = {BitWriter()
+                                                             .bits(66, 8)
+                                                             .zeros(8)
+                                                             .bits(10, 8)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(false)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(true)
+                                                             .bit(true)
+                                                             .bit(false)
+                                                             .bit(false)
+                                                             .unit(3, 7),
+                                                         BitWriter()
+                                                             .bits(66, 8)
+                                                             .zeros(8)
+                                                             .bits(10, 8)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(false)
+                                                             .ue(20)
+                                                             .ue(8)
+                                                             .bit(true)
+                                                             .bit(true)
+                                                             .bit(false)
+                                                             .bit(false)
+                                                             .unit(3, 7),
+                                                         setOf(small), setOf(padded)};
+    std::mt19937 random(5);
+    for (int round = 0; round < 160; ++round) {
+        const std::vector<std::uint8_t>& set = sets[round % sets.size()];
+        std::vector<std::uint8_t> unit;
+        std::vector<std::size_t> starts;
+        const int copies = 200 + static_cast<int>(random() % 800);
+        for (int i = 0; i < copies; ++i) {
+            starts.push_back(unit.size());
+            unit.insert(unit.end(), set.begin(), set.end());
+            // A one-byte unit of a type that changes, or now and then a longer one.
+            unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)});
+            if (random() % 16 == 0)
+                unit.insert(unit.end(), {0x80, 0x42});
+            // Now and then a slice's worth of blocks without a set.
+            if (random() % 128 == 0) {
+                unit.insert(unit.end(), {0, 0, 1, 0x65});
+                unit.insert(unit.end(), 700 + random() % 900, 0x55);
+            }
+        }
+        const std::size_t at = starts[random() % starts.size()];
+        switch (round / int(sets.size()) % 4) {
+        case 0: {
+            const std::size_t byte = at + 4 + random() % (set.size() - 4);
+            unit[byte] = static_cast<std::uint8_t>(unit[byte] ^ (1u << (random() % 8)));
+            break;
+        }
+        case 1: {
+            const std::vector<std::uint8_t> other = setOf(large);
+            unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(at),
+                       unit.begin() + static_cast<std::ptrdiff_t>(at + set.size()));
+            unit.insert(unit.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
+            break;
+        }
+        case 2:
+            // The code after the copy becomes 00 00 02: the set runs on into the next unit.
+            unit[at + set.size() + 2] = 2;
+            break;
+        default:
+            break;
+        }
+        const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
+        const std::optional<std::uint64_t> expected = plainWalk(unit, length);
+        if (!expected) {
+            EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
+            continue;
+        }
+        try {
+            EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
+        } catch (const H264ParseError& error) {
+            ADD_FAILURE() << round << ": " << error.what();
+        }
+    }
 }
 
 // Wherever the sets lie among other units, codes back to back, four-byte codes and block edges,
