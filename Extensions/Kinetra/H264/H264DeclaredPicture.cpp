@@ -204,11 +204,13 @@ struct SetWalk {
     // other and decides no branch, and only a block that fails is walked set by set, to find the
     // first that is not a copy. Returns the typed codes of the block at at still to walk, none when
     // the walk goes on past the block (at from). differs: nonzero when the set's bytes at its
-    // argument are not the last set's. Only sets of at most kShortSet bytes are checked together.
+    // argument are not the last set's, for sets of at most kShortSet bytes, which alone are checked
+    // together (it may read up to 8 bytes from its argument whatever the set's length).
     template <typename Differs>
     std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes, Differs differs)
     {
         const std::uint8_t* const data = bytes;
+        const std::uint8_t* const set = last.bytes.data();
         const std::size_t length = last.bytes.size(), stop = end;
         std::size_t block = at, passed = kNoSet, after = from;
         std::uint64_t typed = next;
@@ -231,7 +233,7 @@ struct SetWalk {
             for (; typed != 0; typed &= typed - 1) {
                 const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
                 const std::size_t setEnd = code + 3 + length;
-                if (setEnd + 3 > stop || !isCode(data + setEnd) || differs(data + code + 3) != 0)
+                if (setEnd + 3 > stop || !isCode(data + setEnd) || !sameBytes(data + code + 3, set, length))
                     break;
                 passed = code;
                 after = setEnd;
@@ -240,7 +242,7 @@ struct SetWalk {
             if (typed != 0 || following + H264StartCodeScan::kReach > stop)
                 break;
             block = following;
-            const H264StartCodeScan::Masks masks = H264StartCodeScan::vectorBlock(data + block, kSpsType);
+            const H264StartCodeScan::Masks masks = H264StartCodeScan::widestBlock(data + block, kSpsType);
             typed = masks.typed & positionsFrom(after, block);
             codes = masks.codes;
         }
@@ -262,23 +264,23 @@ struct SetWalk {
     {
         const std::size_t length = last.bytes.size();
         const std::uint8_t* set = last.bytes.data();
-        if (length >= 8 && length <= kShortSet) {
+        if (length == 0)
+            return next;
+        if (length <= 8) {
+            // One word from the set's start; the bytes past it that the word reads are masked off.
+            std::uint64_t head = 0;
+            std::memcpy(&head, set, length);
+            const std::uint64_t mask = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+            return passCopies(at, next, codes,
+                              [head, mask](const std::uint8_t* bytes) { return (word(bytes) ^ head) & mask; });
+        }
+        if (length <= kShortSet) {
             const std::uint64_t head = word(set), tail = word(set + length - 8);
             return passCopies(at, next, codes, [head, tail, length](const std::uint8_t* bytes) {
                 return (word(bytes) ^ head) | (word(bytes + length - 8) ^ tail);
             });
         }
-        if (length >= 4 && length < 8) {
-            const std::uint32_t head = halfWord(set), tail = halfWord(set + length - 4);
-            return passCopies(at, next, codes, [head, tail, length](const std::uint8_t* bytes) {
-                return std::uint64_t{(halfWord(bytes) ^ head) | (halfWord(bytes + length - 4) ^ tail)};
-            });
-        }
-        if (length == 0)
-            return next;
-        return passCopies(at, next, codes, [set, length](const std::uint8_t* bytes) {
-            return std::uint64_t{!sameBytes(bytes, set, length)};
-        });
+        return passCopies(at, next, codes, [](const std::uint8_t*) { return std::uint64_t{0}; });
     }
 
     // Where the set behind the code at code ends when its bytes are those of the last set read,

@@ -451,6 +451,9 @@ TEST(H264StartCodeScan, VectorFormsFindWhatTheScalarFormFinds)
                 const H264StartCodeScan::Masks expected = H264StartCodeScan::scalarBlock(block, type);
                 const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(block, type);
                 const H264StartCodeScan::Masks portable = H264StartCodeScan::portableBlock(block, type);
+                const H264StartCodeScan::Masks widest = H264StartCodeScan::widestBlock(block, type);
+                EXPECT_EQ(widest.codes, expected.codes) << offset;
+                EXPECT_EQ(widest.typed, expected.typed) << offset;
                 EXPECT_EQ(vector.codes, expected.codes) << offset;
                 EXPECT_EQ(vector.typed, expected.typed) << offset;
                 EXPECT_EQ(portable.codes, expected.codes) << offset;
