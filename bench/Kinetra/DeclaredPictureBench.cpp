@@ -50,6 +50,71 @@ std::vector<std::uint8_t> setsWithVaryingDelimiters(const std::vector<std::vecto
     return unit;
 }
 
+// The set again and again, each copy behind a one-byte unit whose byte changes from copy to copy,
+// so that the unit is as many sets as its length allows and no stretch repeats.
+std::vector<std::uint8_t> setBehindOneByteUnits(const std::vector<std::uint8_t>& set)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t header = 0x08; header <= 0x7F; ++header) {
+        if ((header & 0x1F) != 7 && (header & 0x1F) != 0)
+            bytes.push_back(static_cast<std::uint8_t>(header));
+    }
+    std::vector<std::uint8_t> unit;
+    for (std::size_t i = 0; unit.size() + set.size() + 4 <= kHostileBytes; ++i) {
+        unit.insert(unit.end(), set.begin(), set.end());
+        unit.insert(unit.end(), {0, 0, 1, bytes[(i * 7) % bytes.size()]});
+    }
+    return unit;
+}
+
+// The shortest set the check reads: Baseline, 16x16, no crop, no VUI (six bytes behind its code).
+std::vector<std::uint8_t> shortestSet()
+{
+    return H264Testing::BitWriter()
+        .bits(66, 8)
+        .zeros(8)
+        .bits(10, 8)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .bit(false)
+        .ue(0)
+        .ue(0)
+        .bit(true)
+        .bit(true)
+        .bit(false)
+        .bit(false)
+        .unit(3, 7);
+}
+
+// An eight-byte set: High, 336x16, 4:2:0 8-bit written out, no crop, no VUI.
+std::vector<std::uint8_t> eightByteSet()
+{
+    return H264Testing::BitWriter()
+        .bits(100, 8)
+        .zeros(8)
+        .bits(10, 8)
+        .ue(0)
+        .ue(1)
+        .ue(0)
+        .ue(0)
+        .bit(false)
+        .bit(false)
+        .ue(0)
+        .ue(2)
+        .ue(1)
+        .bit(false)
+        .ue(20)
+        .ue(0)
+        .bit(true)
+        .bit(true)
+        .bit(false)
+        .bit(false)
+        .unit(3, 7);
+}
+
 std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t>& piece)
 {
     std::vector<std::uint8_t> unit;
@@ -83,6 +148,8 @@ std::vector<Unit> units()
         {"hostile_twoSetsAlternating", repeated(H264Testing::join({set, other}))},
         // Each copy is of a set met before in the unit, but not the one just before it.
         {"hostile_twoSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other})},
+        {"hostile_shortestSetBehindOneByteUnits", setBehindOneByteUnits(shortestSet())},
+        {"hostile_eightByteSetBehindOneByteUnits", setBehindOneByteUnits(eightByteSet())},
     };
 }
 

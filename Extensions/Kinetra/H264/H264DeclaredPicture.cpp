@@ -32,17 +32,36 @@ thread_local LastSet t_last;
 
 constexpr std::size_t kNoSet = ~std::size_t{0};
 
+inline std::uint64_t word(const std::uint8_t* at)
+{
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+inline std::uint32_t halfWord(const std::uint8_t* at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+inline bool isCode(const std::uint8_t* at)
+{
+    return (at[0] | at[1] | (at[2] ^ 1)) == 0;
+}
+
 // Whether the length bytes at a equal those at b: 8 at a time, the last 8 overlapping, without a
 // call for the short sets senders send.
-bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
+inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 {
-    if (length < 8 || length > 64)
+    if (length < 4)
+        return length == 0 || (a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1]);
+    if (length < 8) {
+        return ((halfWord(a) ^ halfWord(b)) | (halfWord(a + length - 4) ^ halfWord(b + length - 4))) == 0;
+    }
+    if (length > 64)
         return std::memcmp(a, b, length) == 0;
-    const auto word = [](const std::uint8_t* at) {
-        std::uint64_t value;
-        std::memcpy(&value, at, sizeof(value));
-        return value;
-    };
     const auto differ = [&](std::size_t at) { return word(a + at) ^ word(b + at); };
     // Up to 32 bytes in four words that may overlap; a set is rarely longer.
     if (length <= 16)
@@ -72,11 +91,6 @@ struct SetView {
 // but their last bytes still go apart.
 std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
 {
-    const auto word = [bytes](std::size_t at) {
-        std::uint64_t value;
-        std::memcpy(&value, bytes + at, sizeof(value));
-        return value;
-    };
     std::uint64_t hash = (length + 1) * 0x9E3779B97F4A7C15ull;
     if (length < 8) {
         for (std::size_t at = 0; at < length; ++at)
@@ -84,8 +98,8 @@ std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
     } else {
         // Whole words, the last one overlapping the one before it.
         for (std::size_t at = 0; at + 8 < length; at += 8)
-            hash = (hash ^ word(at)) * 0xFF51AFD7ED558CCDull;
-        hash = (hash ^ word(length - 8)) * 0xC4CEB9FE1A85EC53ull;
+            hash = (hash ^ word(bytes + at)) * 0xFF51AFD7ED558CCDull;
+        hash = (hash ^ word(bytes + length - 8)) * 0xC4CEB9FE1A85EC53ull;
     }
     return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
 }
@@ -167,6 +181,10 @@ std::uint64_t positionsFrom(std::size_t from, std::size_t at)
 }
 
 constexpr std::size_t kRepeatTries = 4;
+// The longest set whose copies a block checks together, and the bytes from a block's start that
+// such a check may read: a set behind a code at the block's last position, and the code after it.
+constexpr std::size_t kShortSet = 16;
+constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShortSet + 3;
 
 } // namespace
 
@@ -302,6 +320,93 @@ struct SetWalk {
         return past;
     }
 
+    // Once repeats are no longer looked for, the walk passes over copies of the last set met by
+    // itself, from the typed codes next of the block at at (codes: all its codes) on through the
+    // blocks after it, until a set that is not a copy (or the unit's last blocks). No code begins
+    // inside a set, so the typed codes are the sets' own, in order, and a copy ends at the next
+    // code of all. A block's sets are checked together: each costs a compare that waits for no
+    // other and decides no branch, and only a block that fails is walked set by set, to find the
+    // first that is not a copy. Returns the typed codes of the block at at still to walk, none when
+    // the walk goes on past the block (at from). differs: nonzero when the set's bytes at its
+    // argument are not the last set's, for sets of at most kShortSet bytes, which alone are checked
+    // together (it may read up to 8 bytes from its argument whatever the set's length).
+    template <typename Differs>
+    std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes, Differs differs)
+    {
+        const std::uint8_t* const data = bytes;
+        const std::uint8_t* const set = last.bytes;
+        const std::size_t length = last.length, stop = end;
+        std::size_t block = at, passed = kNoSet, after = from;
+        std::uint64_t typed = next;
+        for (;;) {
+            if (typed != 0 && length <= kShortSet && block + kBlockWithShortSet <= stop) {
+                std::uint64_t differ = 0;
+                for (std::uint64_t left = typed; left != 0; left &= left - 1)
+                    differ |= differs(data + block + static_cast<std::size_t>(__builtin_ctzll(left)) + 3);
+                // Each set ends at a code; only the last of a block may end past it.
+                const std::uint64_t ends = typed << (3 + length);
+                const std::size_t lastOffset = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
+                const std::size_t lastEnd = block + lastOffset + 3 + length;
+                if (differ == 0 && (ends & ~codes) == 0 &&
+                    (lastEnd < block + H264StartCodeScan::kBlock || isCode(data + lastEnd))) {
+                    passed = block + lastOffset;
+                    after = lastEnd;
+                    typed = 0;
+                }
+            }
+            for (; typed != 0; typed &= typed - 1) {
+                const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
+                const std::size_t setEnd = code + 3 + length;
+                if (setEnd + 3 > stop || !isCode(data + setEnd) || !sameBytes(data + code + 3, set, length))
+                    break;
+                passed = code;
+                after = setEnd;
+            }
+            const std::size_t following = std::max(block + H264StartCodeScan::kBlock, after);
+            if (typed != 0 || following + H264StartCodeScan::kReach > stop)
+                break;
+            block = following;
+            const H264StartCodeScan::Masks masks = H264StartCodeScan::widestBlock(data + block, kSpsType);
+            typed = masks.typed & positionsFrom(after, block);
+            codes = masks.codes;
+        }
+        if (passed == kNoSet)
+            return next;
+        count(last);
+        lastCode = passed;
+        if (block == at) {
+            from = after;
+            return typed;
+        }
+        // The blocks up to the one at block were seen: the walk goes on from the set in it that is
+        // not a copy, or past it.
+        from = typed != 0 ? std::max(after, block) : std::max(block + H264StartCodeScan::kBlock, after);
+        return 0;
+    }
+
+    std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes)
+    {
+        const std::size_t length = last.length;
+        const std::uint8_t* set = last.bytes;
+        if (length == 0)
+            return next;
+        if (length <= 8) {
+            // One word from the set's start; the bytes past it that the word reads are masked off.
+            std::uint64_t head = 0;
+            std::memcpy(&head, set, length);
+            const std::uint64_t mask = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+            return passCopies(at, next, codes,
+                              [head, mask](const std::uint8_t* bytes) { return (word(bytes) ^ head) & mask; });
+        }
+        if (length <= kShortSet) {
+            const std::uint64_t head = word(set), tail = word(set + length - 8);
+            return passCopies(at, next, codes, [head, tail, length](const std::uint8_t* bytes) {
+                return (word(bytes) ^ head) | (word(bytes + length - 8) ^ tail);
+            });
+        }
+        return passCopies(at, next, codes, [](const std::uint8_t*) { return std::uint64_t{0}; });
+    }
+
     // Where the set behind the code at code ends when its bytes are those of the last set met,
     // followed by a code (so that it ends there); kNoSet otherwise.
     std::size_t copyOfLast(std::size_t code) const
@@ -339,7 +444,9 @@ struct SetWalk {
                 walk.lastCode = walk.open - 3;
                 walk.from = std::max(code, walk.closeSet(code));
             }
-            const std::uint64_t next = masks.typed & positionsFrom(walk.from, at);
+            std::uint64_t next = masks.typed & positionsFrom(walk.from, at);
+            if (next != 0 && walk.repeatTries >= kRepeatTries)
+                next = walk.passCopies(at, next, masks.codes);
             if (next == 0)
                 break;
             const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(next));

@@ -146,17 +146,52 @@ std::uint32_t readReorderFrames(Bits& in)
     return in.ue("max_num_reorder_frames", H264SpsReader::kMaxReorderFrames);
 }
 
+// Where the decoder in use looks for a profile's fields. libavcodec 5.1 reads the chroma format and
+// bit depths for these profiles only; it reads any other set as a Baseline one, which for a profile
+// the standard gives those fields (134, 135, 139 and any it may add) puts the size where the set
+// does not: the two readings disagree, and the budget must not be the one that is wrong. A profile
+// it does not name is refused, so a reading never depends on which decoder's list is linked.
+enum class ProfileForm { WithoutChromaFormat, WithChromaFormat, Unknown };
+
+ProfileForm formOf(std::uint32_t profile)
+{
+    switch (profile) {
+    case 66:
+    case 77:
+    case 88:
+        return ProfileForm::WithoutChromaFormat;
+    case 44:
+    case 83:
+    case 86:
+    case 100:
+    case 110:
+    case 118:
+    case 122:
+    case 128:
+    case 138:
+    case 144:
+    case 244:
+        return ProfileForm::WithChromaFormat;
+    default:
+        return ProfileForm::Unknown;
+    }
+}
+
 H264SpsDemand readSet(Bits& in)
 {
     H264SpsDemand demand;
     H264SpsFields sps;
     in.bits(8);
     demand.profile = in.bits(8);
+    const ProfileForm form = formOf(demand.profile);
+    if (form == ProfileForm::Unknown)
+        failSps("profile_idc " + std::to_string(demand.profile) +
+                " is not one the decoder knows, which would read its fields where the set may not put them");
     in.bits(16);
     in.ue("seq_parameter_set_id", 31);
     sps.chroma_format_idc = 1;
     std::uint32_t lumaDepth = 8, chromaDepth = 8;
-    if (H264SpsReader::carriesChromaFormat(demand.profile)) {
+    if (form == ProfileForm::WithChromaFormat) {
         sps.chroma_format_idc = in.ue("chroma_format_idc", 3);
         if (sps.chroma_format_idc == 3)
             sps.separate_colour_plane_flag = static_cast<std::uint8_t>(in.bit());
@@ -202,7 +237,8 @@ H264SpsDemand readSet(Bits& in)
     demand.codedWidth = H264NalUnit::codedWidth(sps);
     demand.codedHeight = H264NalUnit::codedHeight(sps);
     demand.pixels = H264NalUnit::decodedPixels(sps);
-    demand.chromaFormat = sps.chroma_format_idc;
+    // The decoder holds a monochrome picture as 4:2:0, its chroma planes flat.
+    demand.chromaFormat = std::max<std::uint32_t>(sps.chroma_format_idc, 1);
     demand.bitDepth = std::max(lumaDepth, sps.chroma_format_idc == 0 ? lumaDepth : chromaDepth);
     demand.reorderFrames = H264SpsReader::kMaxReorderFrames;
     try {
@@ -217,29 +253,6 @@ H264SpsDemand readSet(Bits& in)
 }
 
 } // namespace
-
-bool H264SpsReader::carriesChromaFormat(std::uint32_t profile)
-{
-    switch (profile) {
-    case 44:
-    case 83:
-    case 86:
-    case 100:
-    case 110:
-    case 118:
-    case 122:
-    case 128:
-    case 134:
-    case 135:
-    case 138:
-    case 139:
-    case 144:
-    case 244:
-        return true;
-    default:
-        return false;
-    }
-}
 
 H264SpsDemand H264SpsReader::read(const std::uint8_t* unit, std::size_t length)
 {

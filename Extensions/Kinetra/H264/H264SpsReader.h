@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// What one sequence parameter set asks a decoder to hold, read as libavcodec reads the set: every
-// profile that carries the chroma format and bit depths is read with them (the scaling lists
-// skipped), and the frame-order fields and the VUI's reordering bound are read as well, since the
-// number of pictures a decoder keeps follows them. It is separate from H264Parser, which refuses
+// What one sequence parameter set asks a decoder to hold, read as the linked libavcodec reads the
+// set: the profiles it reads the chroma format and bit depths for are read with them (the scaling
+// lists skipped), Baseline, Main and Extended without, and any other profile is refused, since
+// where its size lies depends on which decoder reads it. The frame-order fields and the VUI's reordering bound are read
+// as well, since the number of pictures a decoder keeps follows them. It is separate from H264Parser, which refuses
 // what the decoder does not take; this reader only sizes what a unit costs, and reads more.
 //
 // A plain function of its bytes; any thread.
@@ -18,7 +19,8 @@ struct H264SpsDemand {
     // macroblock rounding.
     std::uint64_t pixels = 0;
     std::uint32_t profile = 0;
-    // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4.
+    // The chroma format of the pictures the decoder holds: 1 4:2:0 (a monochrome set's too, whose
+    // pictures the decoder keeps with flat chroma planes), 2 4:2:2, 3 4:4:4.
     std::uint32_t chromaFormat = 1;
     // The larger of the luma and chroma depths, 8 to 14.
     std::uint32_t bitDepth = 8;
@@ -37,10 +39,8 @@ public:
 
     // unit: the NAL header byte (type 7) and the rest of the set up to the next start code, with
     // its emulation prevention bytes. Throws H264ParseError (its reason naming the field and the
-    // limit) when the set is cut short or a field breaks a limit before its size is known; a VUI
+    // limit) when the set is cut short, its profile is not one the decoder knows, or a field breaks
+    // a limit before its size is known; a VUI
     // that cannot be read only counts as the deepest reordering.
     static H264SpsDemand read(const std::uint8_t* unit, std::size_t length);
-
-    // Whether a profile's sets carry chroma_format_idc and the bit depths.
-    static bool carriesChromaFormat(std::uint32_t profile);
 };

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -99,6 +102,50 @@ Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
     return {codes, codes & (types >> 3 | pastType(0, 61) | pastType(1, 62) | pastType(2, 63))};
 }
 
+#if defined(__x86_64__)
+#define TELVANE_WIDE_SCAN 1
+#define TELVANE_AVX2 __attribute__((target("avx2")))
+
+// The block's 64 bytes in two AVX2 halves; only run where the processor reports AVX2.
+TELVANE_AVX2 std::uint64_t equalBits(__m256i low, __m256i high, __m256i value)
+{
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, value)))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, value)))} << 32;
+}
+
+// bestBlock's steps on 32 bytes a lane.
+TELVANE_AVX2 Masks wideBlock(const std::uint8_t* block, std::uint8_t type)
+{
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const auto past = [block](int i, std::uint8_t value, int shift) {
+        return std::uint64_t{block[64 + i] == value} << shift;
+    };
+    const std::uint64_t zeros = equalBits(low, high, _mm256_setzero_si256());
+    const std::uint64_t pairs = zeros & (zeros >> 1 | past(0, 0, 63));
+    if (pairs == 0)
+        return {};
+    const std::uint64_t ones = equalBits(low, high, _mm256_set1_epi8(1));
+    const std::uint64_t codes = pairs & (ones >> 2 | past(0, 1, 62) | past(1, 1, 63));
+    if (codes == 0)
+        return {};
+    const __m256i bits = _mm256_set1_epi8(0x1F);
+    const std::uint64_t types =
+        equalBits(_mm256_and_si256(low, bits), _mm256_and_si256(high, bits), _mm256_set1_epi8(static_cast<char>(type)));
+    const auto pastType = [block, type](int i, int shift) {
+        return std::uint64_t{(block[64 + i] & 0x1F) == type} << shift;
+    };
+    return {codes, codes & (types >> 3 | pastType(0, 61) | pastType(1, 62) | pastType(2, 63))};
+}
+
+bool wideAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+#endif
+
 #else
 
 Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
@@ -129,6 +176,15 @@ H264StartCodeScan::Masks H264StartCodeScan::portableBlock(const std::uint8_t* bl
 
 H264StartCodeScan::Masks H264StartCodeScan::vectorBlock(const std::uint8_t* block, std::uint8_t type)
 {
+    return bestBlock(block, type);
+}
+
+H264StartCodeScan::Masks H264StartCodeScan::widestBlock(const std::uint8_t* block, std::uint8_t type)
+{
+#if defined(TELVANE_WIDE_SCAN)
+    if (wideAvailable())
+        return wideBlock(block, type);
+#endif
     return bestBlock(block, type);
 }
 

@@ -5,8 +5,9 @@
 
 // Finds the start codes (00 00 01) of an Annex B buffer 64 positions at a time, at a speed that
 // does not depend on the bytes: a unit of 0x01 bytes or one of start codes back to back costs what
-// any other unit of its length costs. The vector form is the one in use (SSE2 where the target has
-// it, the compiler's portable vectors otherwise); the scalar form is its reference.
+// any other unit of its length costs. The vector form is the one the scan's loop uses (SSE2 where
+// the target has it, the compiler's portable vectors otherwise), the widest form AVX2 where the
+// processor has it; the scalar form is their reference.
 //
 // Plain functions of their bytes; any thread.
 struct H264StartCodeScan {
@@ -26,6 +27,9 @@ struct H264StartCodeScan {
     static Masks scalarBlock(const std::uint8_t* block, std::uint8_t type);
     static Masks portableBlock(const std::uint8_t* block, std::uint8_t type);
     static Masks vectorBlock(const std::uint8_t* block, std::uint8_t type);
+    // The widest vector form the processor runs (AVX2 on an x86-64 one that reports it, the vector
+    // form otherwise), for a caller that walks blocks of its own.
+    static Masks widestBlock(const std::uint8_t* block, std::uint8_t type);
 
     // Calls visit(context, at, masks) in order for each block of [0, length) that holds a code of
     // the type asked for, and for each that holds any code while *everyCode is true (at its offset

@@ -34,7 +34,7 @@ std::uint64_t plainWalk(const std::uint8_t* data, std::size_t size)
 
 // Any bytes: the budget's reading of a unit either names a picture inside the sizes a set may
 // declare, with a cost that grows with it, or refuses a set; what it names is what reading every
-// set on its own finds, however it passes over repeats; the vector scan finds the start codes its
+// set on its own finds, however it passes over repeats and copies; the vector scans find the start codes its
 // scalar reference finds, and nothing reads outside the buffer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at + H264StartCodeScan::kReach <= size; at += 7) {
         const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(data + at, 7);
         const H264StartCodeScan::Masks scalar = H264StartCodeScan::scalarBlock(data + at, 7);
-        if (vector.codes != scalar.codes || vector.typed != scalar.typed)
+        const H264StartCodeScan::Masks widest = H264StartCodeScan::widestBlock(data + at, 7);
+        if (vector.codes != scalar.codes || vector.typed != scalar.typed || widest.codes != scalar.codes ||
+            widest.typed != scalar.typed)
             __builtin_trap();
     }
     try {

@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/SpsWriter.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "utilities/Exception.h"
 
@@ -11,100 +12,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 using H264Testing::BitWriter;
 using H264Testing::join;
+using H264Testing::setOf;
+using H264Testing::SetShape;
 
 namespace {
-
-// A set as an encoder writes it for profile, with the chroma format and bit depth written where
-// the profile carries them; the frame-order fields, the scaling lists and the VUI as given.
-struct SetShape {
-    std::uint32_t profile = 66;
-    std::uint32_t chromaFormat = 1;
-    std::uint32_t bitDepth = 8;
-    bool scalingLists = false;
-    std::uint32_t orderType = 2;
-    std::uint32_t references = 1;
-    std::uint32_t widthInMbs = 11;
-    std::uint32_t heightInMbs = 9;
-    // A crop of the right and bottom edges, in crop units; none when both are 0.
-    std::uint32_t cropRight = 0, cropBottom = 0;
-    // -1: no VUI; otherwise the VUI's bitstream restriction with this max_num_reorder_frames.
-    int reorder = -1;
-    bool timingAndHrd = false;
-};
-
-std::vector<std::uint8_t> setOf(const SetShape& shape)
-{
-    BitWriter w;
-    w.bits(shape.profile, 8).zeros(8).bits(51, 8).ue(0);
-    if (H264SpsReader::carriesChromaFormat(shape.profile)) {
-        w.ue(shape.chromaFormat);
-        if (shape.chromaFormat == 3)
-            w.bit(false);
-        w.ue(shape.bitDepth - 8).ue(shape.bitDepth - 8).bit(false).bit(shape.scalingLists);
-        if (shape.scalingLists) {
-            // The first list given in full (a flat one ends early on a zero delta), the rest not.
-            w.bit(true).se(8).se(-16);
-            for (int i = 1; i < (shape.chromaFormat == 3 ? 12 : 8); ++i) {
-                w.bit(i == 7);
-                for (int j = 0; i == 7 && j < 64; ++j)
-                    w.se(j % 2 ? 1 : -1);
-            }
-        }
-    }
-    w.ue(0).ue(shape.orderType);
-    if (shape.orderType == 0) {
-        w.ue(2);
-    } else if (shape.orderType == 1) {
-        w.bit(false).se(-2).se(0).ue(3).se(2).se(2).se(-4);
-    }
-    w.ue(shape.references).bit(false).ue(shape.widthInMbs - 1).ue(shape.heightInMbs - 1).bit(true).bit(true);
-    const bool crop = shape.cropRight != 0 || shape.cropBottom != 0;
-    w.bit(crop);
-    if (crop)
-        w.ue(0).ue(shape.cropRight).ue(0).ue(shape.cropBottom);
-    w.bit(shape.reorder >= 0);
-    if (shape.reorder >= 0) {
-        w.bit(true).bits(255, 8).bits(1, 16).bits(1, 16);
-        w.bit(true).bit(true);
-        w.bit(true).bits(5, 3).bit(false).bit(true).bits(1, 8).bits(1, 8).bits(1, 8);
-        w.bit(true).ue(1).ue(1);
-        w.bit(shape.timingAndHrd);
-        if (shape.timingAndHrd)
-            w.bits(1, 32).bits(60, 32).bit(true);
-        for (int hrd = 0; hrd < 2; ++hrd) {
-            w.bit(shape.timingAndHrd);
-            if (shape.timingAndHrd)
-                w.ue(1)
-                    .bits(4, 4)
-                    .bits(6, 4)
-                    .ue(5000)
-                    .ue(9000)
-                    .bit(false)
-                    .ue(100)
-                    .ue(200)
-                    .bit(true)
-                    .bits(23, 5)
-                    .bits(23, 5)
-                    .bits(23, 5)
-                    .bits(24, 5);
-        }
-        if (shape.timingAndHrd)
-            w.bit(false);
-        w.bit(false).bit(true).bit(true).ue(2).ue(1).ue(15).ue(15).ue(std::uint32_t(shape.reorder)).ue(4);
-    }
-    return w.unit(3, 7);
-}
 
 struct ProfileCase {
     const char* name;
     SetShape shape;
     std::uint32_t width, height;
+    // A profile the decoder reads as Baseline where the standard gives its sets the chroma fields,
+    // or one the standard does not name: the reader refuses its sets.
+    bool refused = false;
 };
 
 SetShape shaped(std::uint32_t profile, std::uint32_t chroma = 1, std::uint32_t depth = 8)
@@ -132,9 +58,10 @@ const std::vector<ProfileCase> kProfileCases = {
     {"MultiviewHigh118", shaped(118), 176, 144},
     {"StereoHigh128", shaped(128), 176, 144},
     {"MultiviewDepthHigh138", shaped(138), 176, 144},
-    {"EnhancedMultiviewDepthHigh139", shaped(139), 176, 144},
-    {"MfcHigh134", shaped(134), 176, 144},
-    {"MfcDepthHigh135", shaped(135), 176, 144},
+    {"EnhancedMultiviewDepthHigh139", shaped(139), 176, 144, true},
+    {"MfcHigh134", shaped(134), 176, 144, true},
+    {"MfcDepthHigh135", shaped(135), 176, 144, true},
+    {"Unnamed0", shaped(0), 176, 144, true},
     // The old High 4:4:4 profile: its sets carry the chroma fields as well.
     {"OldHigh444_144", shaped(144, 3, 8), 176, 144},
     {"Monochrome", shaped(100, 0, 8), 176, 144},
@@ -188,6 +115,10 @@ TEST_P(SpsProfileTable, ReadsTheSizeOfEveryProfile)
 {
     const ProfileCase& row = GetParam();
     const std::vector<std::uint8_t> unit = join({setOf(row.shape), BitWriter().ue(0).unit(3, 5)});
+    if (row.refused) {
+        EXPECT_THROW(H264DeclaredPicture::largestIn(unit, unit.size()), H264ParseError);
+        return;
+    }
     const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
     EXPECT_EQ(picture.width, row.width);
     EXPECT_EQ(picture.height, row.height);
@@ -202,11 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SpsProfileTable, ::testing::ValuesIn(kProfile
 TEST(H264SpsReader, ReadsWhatTheDecoderKeeps)
 {
     for (const ProfileCase& row : kProfileCases) {
+        if (row.refused)
+            continue;
         const std::vector<std::uint8_t> unit = setOf(row.shape);
         const H264SpsDemand demand = H264SpsReader::read(unit.data() + 3, unit.size() - 3);
         EXPECT_EQ(demand.profile, row.shape.profile) << row.name;
-        const bool carries = H264SpsReader::carriesChromaFormat(row.shape.profile);
-        EXPECT_EQ(demand.chromaFormat, carries ? row.shape.chromaFormat : 1u) << row.name;
+        // From the standard's list; a monochrome picture is held as 4:2:0.
+        const bool carries = H264Testing::standardGivesChromaFormat(row.shape.profile);
+        EXPECT_EQ(demand.chromaFormat, carries ? std::max(row.shape.chromaFormat, 1u) : 1u) << row.name;
         EXPECT_EQ(demand.bitDepth, carries ? row.shape.bitDepth : 8u) << row.name;
         EXPECT_EQ(demand.referenceFrames, row.shape.references) << row.name;
         // The picture order type bounds nothing: the decoder reorders as the VUI allows, or up to
@@ -331,20 +265,25 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     EXPECT_NO_THROW(H264DeclaredPicture::largestIn(many, many.size() - setOf(shaped(100)).size()));
 }
 
-// The plain walk: every set of the unit read on its own; the bytes the costliest holds.
-std::uint64_t plainLargest(const std::vector<std::uint8_t>& unit)
+// What a plain walk over every unit of the first length bytes finds: the bytes the costliest set
+// holds, or none when a set cannot be read.
+std::optional<std::uint64_t> plainWalk(const std::vector<std::uint8_t>& unit, std::size_t length)
 {
     std::uint64_t largest = 0;
-    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+    for (std::size_t i = 0; i + 3 < length; ++i) {
         if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
             continue;
         std::size_t stop = i + 3;
-        while (stop + 2 < unit.size() && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
+        while (stop + 2 < length && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
             ++stop;
-        if (stop + 2 >= unit.size())
-            stop = unit.size();
-        const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
-        largest = std::max(largest, H264DeclaredPicture::of(demand).bytesHeld());
+        if (stop + 2 >= length)
+            stop = length;
+        try {
+            const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
+            largest = std::max(largest, H264DeclaredPicture::of(demand).bytesHeld());
+        } catch (const H264ParseError&) {
+            return std::nullopt;
+        }
     }
     return largest;
 }
@@ -428,8 +367,109 @@ TEST(H264DeclaredPicture, SetsThatComeBackCountOnceTowardsTheLimit)
         const int tail = static_cast<int>(random() % 4);
         for (int i = 0; i < tail; ++i)
             comeBack = join({comeBack, pieces[random() % pieces.size()]});
-        EXPECT_EQ(H264DeclaredPicture::largestIn(comeBack, comeBack.size()).bytesHeld(), plainLargest(comeBack))
+        EXPECT_EQ(H264DeclaredPicture::largestIn(comeBack, comeBack.size()).bytesHeld(),
+                  *plainWalk(comeBack, comeBack.size()))
             << round;
+    }
+}
+
+// Long runs of one set behind units that keep the run from repeating (a sender's cheapest way to
+// make a unit of many sets): a copy with one bit changed, a larger set in place of one, a copy
+// whose end is not a code, or the unit cut anywhere, with slices between now and then, and the
+// check finds what the plain walk finds, whatever the set's length and wherever the change lies.
+TEST(H264DeclaredPicture, PassesOverCopiesOnlyWhileTheyAreExact)
+{
+    SetShape small = shaped(66), large = shaped(100);
+    large.widthInMbs = 240;
+    large.heightInMbs = 135;
+    SetShape padded = shaped(100);
+    padded.reorder = 1;
+    const std::vector<std::vector<std::uint8_t>> sets = {BitWriter()
+                                                             .bits(66, 8)
+                                                             .zeros(8)
+                                                             .bits(10, 8)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(false)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(true)
+                                                             .bit(true)
+                                                             .bit(false)
+                                                             .bit(false)
+                                                             .unit(3, 7),
+                                                         BitWriter()
+                                                             .bits(66, 8)
+                                                             .zeros(8)
+                                                             .bits(10, 8)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .ue(0)
+                                                             .bit(false)
+                                                             .ue(20)
+                                                             .ue(8)
+                                                             .bit(true)
+                                                             .bit(true)
+                                                             .bit(false)
+                                                             .bit(false)
+                                                             .unit(3, 7),
+                                                         setOf(small), setOf(padded)};
+    std::mt19937 random(5);
+    for (int round = 0; round < 160; ++round) {
+        const std::vector<std::uint8_t>& set = sets[round % sets.size()];
+        std::vector<std::uint8_t> unit;
+        std::vector<std::size_t> starts;
+        const int copies = 200 + static_cast<int>(random() % 800);
+        for (int i = 0; i < copies; ++i) {
+            starts.push_back(unit.size());
+            unit.insert(unit.end(), set.begin(), set.end());
+            // A one-byte unit of a type that changes, or now and then a longer one.
+            unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)});
+            if (random() % 16 == 0)
+                unit.insert(unit.end(), {0x80, 0x42});
+            // Now and then a slice's worth of blocks without a set.
+            if (random() % 128 == 0) {
+                unit.insert(unit.end(), {0, 0, 1, 0x65});
+                unit.insert(unit.end(), 700 + random() % 900, 0x55);
+            }
+        }
+        const std::size_t at = starts[random() % starts.size()];
+        switch (round / int(sets.size()) % 4) {
+        case 0: {
+            const std::size_t byte = at + 4 + random() % (set.size() - 4);
+            unit[byte] = static_cast<std::uint8_t>(unit[byte] ^ (1u << (random() % 8)));
+            break;
+        }
+        case 1: {
+            const std::vector<std::uint8_t> other = setOf(large);
+            unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(at),
+                       unit.begin() + static_cast<std::ptrdiff_t>(at + set.size()));
+            unit.insert(unit.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
+            break;
+        }
+        case 2:
+            // The code after the copy becomes 00 00 02: the set runs on into the next unit.
+            unit[at + set.size() + 2] = 2;
+            break;
+        default:
+            break;
+        }
+        const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
+        const std::optional<std::uint64_t> expected = plainWalk(unit, length);
+        if (!expected) {
+            EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
+            continue;
+        }
+        try {
+            EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
+        } catch (const H264ParseError& error) {
+            ADD_FAILURE() << round << ": " << error.what();
+        }
     }
 }
 
@@ -453,7 +493,8 @@ TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
         const int count = 1 + static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
             unit = join({unit, pieces[random() % pieces.size()]});
-        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), plainLargest(unit)) << round;
+        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), *plainWalk(unit, unit.size()))
+            << round;
     }
 }
 
@@ -485,6 +526,9 @@ TEST(H264StartCodeScan, VectorFormsFindWhatTheScalarFormFinds)
                 const H264StartCodeScan::Masks expected = H264StartCodeScan::scalarBlock(block, type);
                 const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(block, type);
                 const H264StartCodeScan::Masks portable = H264StartCodeScan::portableBlock(block, type);
+                const H264StartCodeScan::Masks widest = H264StartCodeScan::widestBlock(block, type);
+                EXPECT_EQ(widest.codes, expected.codes) << offset;
+                EXPECT_EQ(widest.typed, expected.typed) << offset;
                 EXPECT_EQ(vector.codes, expected.codes) << offset;
                 EXPECT_EQ(vector.typed, expected.typed) << offset;
                 EXPECT_EQ(portable.codes, expected.codes) << offset;
