@@ -314,6 +314,35 @@ TEST_F(VessaSocketTest, CloseWakesABlockedConnect)
     EXPECT_TRUE(error == EHOSTUNREACH || error == EBADF) << error;
 }
 
+// A server that accepts and closes at once can say goodbye before the connecting thread wakes from
+// its handshake: the connect still succeeded, and the goodbye ends the stream the way a goodbye
+// after the connect returned does.
+TEST_F(VessaSocketTest, AConnectSucceedsWhenThePeersGoodbyeArrivesBeforeItWakes)
+{
+    FakeCoreSettings settings;
+    settings.goodbyeWithAnswer = true;
+    fakeCoreConfigure(settings);
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = track(vessaSocket(&local, &listen));
+    ASSERT_NE(listener, nullptr);
+    sockaddr_in remote = loopbackAddress(boundPort(listener));
+    // The goodbye's event follows the handshake's at once; a connecting thread that wakes between
+    // them sees only the handshake, so the case is run several times.
+    for (int round = 0; round < 10; ++round) {
+        vessaSocket_t connecting = track(vessaSocket(&local, &client));
+        ASSERT_NE(connecting, nullptr);
+        errno = 0;
+        ASSERT_EQ(vessaConnect(connecting, &remote), 0) << "round " << round << ", errno " << errno;
+        uint8_t buffer[16];
+        EXPECT_EQ(vessaRecv(connecting, buffer, sizeof(buffer), 0, nullptr), 0) << "the goodbye ends the stream";
+        sockaddr_in peer{};
+        EXPECT_EQ(vessaPeerName(connecting, &peer), 0);
+        EXPECT_EQ(ntohs(peer.sin_port), boundPort(listener));
+    }
+}
+
 TEST_F(VessaSocketTest, ClosedHandlesAreRefusedWithEbadf)
 {
     vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
