@@ -343,6 +343,29 @@ TEST_F(VessaSocketTest, AConnectSucceedsWhenThePeersGoodbyeArrivesBeforeItWakes)
     }
 }
 
+// A listener closed while a peer's handshake completes on it: the completion either queues the
+// socket before the listener is freed, and goes with it, or finds no listener; it never uses the
+// freed listener (the sanitizer build sees that).
+TEST_F(VessaSocketTest, AListenerClosedWhileAHandshakeCompletesOnItIsNotUsedOnceFreed)
+{
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    for (int round = 0; round < 100; ++round) {
+        vessaSocket_t listener = vessaSocket(&local, &listen);
+        vessaSocket_t connecting = vessaSocket(&local, &client);
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(connecting, nullptr);
+        sockaddr_in remote = loopbackAddress(boundPort(listener));
+        // The client's side completes as it sends its confirmation: the listener's side is still to
+        // read it when the listener closes.
+        EXPECT_EQ(vessaConnect(connecting, &remote), 0) << "round " << round;
+        EXPECT_EQ(vessaClose(listener), 0);
+        EXPECT_EQ(vessaClose(connecting), 0);
+    }
+    EXPECT_TRUE(waitForNoSockets());
+}
+
 TEST_F(VessaSocketTest, ClosedHandlesAreRefusedWithEbadf)
 {
     vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);

@@ -193,11 +193,16 @@ static int completeAccepted(bridgeSocket_t* accepted)
     return allocCompletedHandles(accepted);
 }
 
+/* The listener is used under the descriptor's shared lock: a listener that closes meanwhile leaves
+ * the descriptor under its exclusive lock, and only then are its pending list and the listener
+ * freed. */
 void onAcceptComplete(flowInfo_t* flow, int success)
 {
     bridgeSocket_t* accepted = flow->owner;
+    osif.os_rwlock_rdlock(flow->fdInfo->lock);
     bridgeSocket_t* listener = getListenerOfFdInfo(flow->fdInfo);
     if (listener == NULL || accepted == NULL) {
+        osif.os_rwlock_unlock(flow->fdInfo->lock);
         CLOG(2, "Error finding listeningSocket for this flowId.\n");
         return;
     }
@@ -207,6 +212,7 @@ void onAcceptComplete(flowInfo_t* flow, int success)
     bridgeSocketSetState(accepted, success ? BRIDGE_SOCKET_CONNECTED : BRIDGE_SOCKET_DEFUNCT);
     linkedListAddObject(listener->pending, accepted);
     signalFor(listener->acceptHandle, SIGNAL_VALUE_EVENT);
+    osif.os_rwlock_unlock(flow->fdInfo->lock);
 }
 
 /* The next queued socket, locked shared, or null when none is queued; *skipped is set when the
