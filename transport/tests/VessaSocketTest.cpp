@@ -314,6 +314,58 @@ TEST_F(VessaSocketTest, CloseWakesABlockedConnect)
     EXPECT_TRUE(error == EHOSTUNREACH || error == EBADF) << error;
 }
 
+// A server that accepts and closes at once can say goodbye before the connecting thread wakes from
+// its handshake: the connect still succeeded, and the goodbye ends the stream the way a goodbye
+// after the connect returned does.
+TEST_F(VessaSocketTest, AConnectSucceedsWhenThePeersGoodbyeArrivesBeforeItWakes)
+{
+    FakeCoreSettings settings;
+    settings.goodbyeWithAnswer = true;
+    fakeCoreConfigure(settings);
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = track(vessaSocket(&local, &listen));
+    ASSERT_NE(listener, nullptr);
+    sockaddr_in remote = loopbackAddress(boundPort(listener));
+    // The goodbye's event follows the handshake's at once; a connecting thread that wakes between
+    // them sees only the handshake, so the case is run several times.
+    for (int round = 0; round < 10; ++round) {
+        vessaSocket_t connecting = track(vessaSocket(&local, &client));
+        ASSERT_NE(connecting, nullptr);
+        errno = 0;
+        ASSERT_EQ(vessaConnect(connecting, &remote), 0) << "round " << round << ", errno " << errno;
+        uint8_t buffer[16];
+        EXPECT_EQ(vessaRecv(connecting, buffer, sizeof(buffer), 0, nullptr), 0) << "the goodbye ends the stream";
+        sockaddr_in peer{};
+        EXPECT_EQ(vessaPeerName(connecting, &peer), 0);
+        EXPECT_EQ(ntohs(peer.sin_port), boundPort(listener));
+    }
+}
+
+// A listener closed while a peer's handshake completes on it: the completion either queues the
+// socket before the listener is freed, and goes with it, or finds no listener; it never uses the
+// freed listener (the sanitizer build sees that).
+TEST_F(VessaSocketTest, AListenerClosedWhileAHandshakeCompletesOnItIsNotUsedOnceFreed)
+{
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    for (int round = 0; round < 100; ++round) {
+        vessaSocket_t listener = vessaSocket(&local, &listen);
+        vessaSocket_t connecting = vessaSocket(&local, &client);
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(connecting, nullptr);
+        sockaddr_in remote = loopbackAddress(boundPort(listener));
+        // The client's side completes as it sends its confirmation: the listener's side is still to
+        // read it when the listener closes.
+        EXPECT_EQ(vessaConnect(connecting, &remote), 0) << "round " << round;
+        EXPECT_EQ(vessaClose(listener), 0);
+        EXPECT_EQ(vessaClose(connecting), 0);
+    }
+    EXPECT_TRUE(waitForNoSockets());
+}
+
 TEST_F(VessaSocketTest, ClosedHandlesAreRefusedWithEbadf)
 {
     vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);

@@ -51,6 +51,15 @@ static flowInfo_t* allocFlowAfterRetirements(bridgeSocket_t* socket, const struc
     }
 }
 
+/* Whether the socket's handshake completed. A peer that accepts and closes at once may have said
+ * goodbye before the connecting thread wakes, and the socket is then disconnecting: the connect
+ * still succeeded, and the goodbye is the reads' to report, after any bytes sent ahead of it. */
+static int handshakeCompleted(const bridgeSocket_t* socket)
+{
+    const uint32_t state = bridgeSocketGetState(socket);
+    return state == BRIDGE_SOCKET_CONNECTED || state == BRIDGE_SOCKET_DISCONNECTING;
+}
+
 int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
     linkedListAddObject(m_connectingSockets, socket);
@@ -68,7 +77,7 @@ int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
     if (!linkedListRemoveObject(m_connectingSockets, socket)) {
         CLOG(2, "Error removing connecting socket from global list.\n");
     }
-    if (woke == 1 && value != SIGNAL_VALUE_ABORT && bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
+    if (woke == 1 && value != SIGNAL_VALUE_ABORT && handshakeCompleted(socket)) {
         return 0;
     }
     errno = EHOSTUNREACH;
@@ -184,11 +193,16 @@ static int completeAccepted(bridgeSocket_t* accepted)
     return allocCompletedHandles(accepted);
 }
 
+/* The listener is used under the descriptor's shared lock: a listener that closes meanwhile leaves
+ * the descriptor under its exclusive lock, and only then are its pending list and the listener
+ * freed. */
 void onAcceptComplete(flowInfo_t* flow, int success)
 {
     bridgeSocket_t* accepted = flow->owner;
+    osif.os_rwlock_rdlock(flow->fdInfo->lock);
     bridgeSocket_t* listener = getListenerOfFdInfo(flow->fdInfo);
     if (listener == NULL || accepted == NULL) {
+        osif.os_rwlock_unlock(flow->fdInfo->lock);
         CLOG(2, "Error finding listeningSocket for this flowId.\n");
         return;
     }
@@ -198,6 +212,7 @@ void onAcceptComplete(flowInfo_t* flow, int success)
     bridgeSocketSetState(accepted, success ? BRIDGE_SOCKET_CONNECTED : BRIDGE_SOCKET_DEFUNCT);
     linkedListAddObject(listener->pending, accepted);
     signalFor(listener->acceptHandle, SIGNAL_VALUE_EVENT);
+    osif.os_rwlock_unlock(flow->fdInfo->lock);
 }
 
 /* The next queued socket, locked shared, or null when none is queued; *skipped is set when the

@@ -805,13 +805,15 @@ void freeBridgeSocket(bridgeSocket_t* socket)
 {
     bridgeSocketSetState(socket, BRIDGE_SOCKET_DEFUNCT);
     freeSocketFlows(socket);
-    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
-        freePendingSockets(socket);
-    }
     if (socket->readItem != NULL) {
         freeQueueItem(&socket->readItem);
     }
     releaseFdInfoOf(socket);
+    // A handshake that completes queues its socket on the listener it finds on the descriptor, so
+    // the pending sockets are freed once the listener has left it: none is queued after.
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        freePendingSockets(socket);
+    }
     int inTable = socket->inTable;
     int retiring = socket->retiring;
     unlock(socket->lock);
@@ -1244,7 +1246,11 @@ int reclaimStaleHandshakes(uint64_t nowUs)
         }
         BLOG(3, "Reclaiming accepted socket %p: its handshake did not complete within %u ms\n", (void*)stale,
              (unsigned)bridgeHandshakeTimeout());
+        // The listener is found and used under the descriptor's lock, which a closing listener
+        // takes exclusively to leave it.
+        readLock(stale->fdInfo->lock);
         dropFromPendingList(stale);
+        unlock(stale->fdInfo->lock);
         bridgeSocketSetState(stale, BRIDGE_SOCKET_DEFUNCT);
         addDefunctBridgeSocketToCleanupMgr(stale);
         ++reclaimed;

@@ -22,7 +22,7 @@ enum class State { Unestablished, HelloSent, Handshaking, Established, Closing, 
 
 // Message types: the first byte of every datagram the fake sends.
 constexpr uint8_t kHello = 'H', kAnswer = 'A', kConfirm = 'C', kData = 'D', kCredit = 'K', kGoodbye = 'G',
-                  kTerminated = 'T';
+                  kTerminated = 'T', kAnswerAndGoodbye = 'B';
 
 struct Flow {
     uint32_t id = 0;
@@ -34,6 +34,8 @@ struct Flow {
     uint32_t inFlight = 0;
     uint32_t receivedSinceCredit = 0;
     bool blocked = false;
+    // Its goodbye went with its answer: the handshake's confirmation finds it closing.
+    bool goodbyeSent = false;
 };
 
 // The library's threads keep running into the exit handlers (a test never stops the library), so
@@ -127,7 +129,8 @@ void receiveControl(Flow& flow, uint8_t type, uint32_t argument)
     case kHello:
         if (g_settings.answerHellos && (flow.state == State::Unestablished || flow.state == State::Handshaking)) {
             flow.state = State::Handshaking;
-            sendControl(flow, kAnswer);
+            flow.goodbyeSent = g_settings.goodbyeWithAnswer;
+            sendControl(flow, flow.goodbyeSent ? kAnswerAndGoodbye : kAnswer);
         }
         break;
     case kAnswer:
@@ -136,9 +139,23 @@ void receiveControl(Flow& flow, uint8_t type, uint32_t argument)
             connected(flow);
         }
         break;
+    case kAnswerAndGoodbye:
+        if (flow.state == State::HelloSent) {
+            sendControl(flow, kConfirm);
+            connected(flow);
+            // The goodbye's event at once: the connecting thread wakes only after it.
+            flow.state = State::Closed;
+            raise(flow, BRIDGE_EVENT_DISCONNECTING, nullptr);
+            sendControl(flow, kTerminated);
+            raise(flow, BRIDGE_EVENT_TERMINATED, code);
+        }
+        break;
     case kConfirm:
         if (flow.state == State::Handshaking) {
             connected(flow);
+            if (flow.goodbyeSent) {
+                flow.state = State::Closing;
+            }
         }
         break;
     case kCredit:

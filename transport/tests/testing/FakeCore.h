@@ -26,6 +26,10 @@ struct FakeCoreSettings {
     uint32_t creditEvery = 16;
     // Whether a listener's flows answer hellos (false: handshakes never complete).
     bool answerHellos = true;
+    // Whether a listener's flows send their goodbye with their answer, in one datagram: a server
+    // that accepts and closes at once, seen by a connecting side that wakes only after the goodbye
+    // has arrived. The connecting side completes its handshake and hears the goodbye in one turn.
+    bool goodbyeWithAnswer = false;
 };
 
 const bridgeCoreOps_t* fakeCoreOps();
