@@ -223,6 +223,11 @@ endfunction()
 function(telvane_finalize_targets)
   if(TELVANE_UNITY)
     telvane_unity_build()
+    # The test programs, whose own sources only this build compiles (scripts/check-sources-alone.py
+    # checks the sources that the run, demo and bench builds compile one by one).
+    get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
+    string(REPLACE ";" "\n" listed "${tests}")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt CONTENT "${listed}\n")
   endif()
   if(TELVANE_FUZZ)
     telvane_instrument_fuzzed_code()

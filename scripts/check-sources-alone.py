@@ -7,7 +7,8 @@ that compile each source alone (scripts/run.sh, the demo, scripts/bench.sh) then
 reads the build's compile_commands.json and runs, for every source of a unit but the first (which
 sees nothing a neighbour brought), the unit's own command on that source alone with the compiler's
 front end only (-fsyntax-only). The precompiled header the unit reads is kept: every build reads
-it, as the prelude of each source.
+it, as the prelude of each source. Units of the targets --skip-targets names are not checked
+(scripts/test.sh names the test programs, whose own sources only the unity build compiles).
 
 It runs at the scheduler's idle priority, so that beside the tests it takes only the cores their
 waits leave free. Exit status 0 when every source compiled, 1 when one did not (each named with
@@ -48,23 +49,32 @@ def alone_command(command, source):
     return kept + ["-fsyntax-only", source]
 
 
-def collect(build):
-    """(directory, command, source) for each source to check, and the number of units read."""
+def target_of(unit):
+    """The target a CMake unity unit belongs to: <folder>/CMakeFiles/<target>.dir/Unity/..."""
+    match = re.search(r"/CMakeFiles/([^/]+)\.dir/Unity/", unit)
+    return match.group(1) if match else None
+
+
+def collect(build, skipped):
+    """(directory, command, source) for each source to check, the unity units found and those checked."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
     checks = []
-    units = 0
+    units = checked = 0
     for entry in entries:
         unit = entry["file"]
         if not UNIT.search(unit):
             continue
         units += 1
+        if target_of(unit) in skipped:
+            continue
+        checked += 1
         with open(unit, encoding="utf-8") as f:
             sources = INCLUDED.findall(f.read())
         command = entry.get("command") or shlex.join(entry["arguments"])
         for source in sources[1:]:
             checks.append((entry["directory"], alone_command(command, source), source))
-    return checks, units
+    return checks, units, checked
 
 
 def compile_alone(check):
@@ -88,11 +98,17 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--normal-priority", action="store_true",
                         help="do not move to the idle priority (the check's own test)")
+    parser.add_argument("--skip-targets", metavar="FILE",
+                        help="a file naming, one a line, targets whose units are not checked")
     args = parser.parse_args()
     if not args.normal_priority:
         lower_priority()
+    skipped = set()
+    if args.skip_targets:
+        with open(args.skip_targets, encoding="utf-8") as f:
+            skipped = {line.strip() for line in f if line.strip()}
     started = time.monotonic()
-    checks, units = collect(args.build)
+    checks, units, checked = collect(args.build, skipped)
     if units == 0:
         print(f"check-sources-alone: no unity unit in {args.build}/compile_commands.json", file=sys.stderr)
         return 2
@@ -108,8 +124,8 @@ def main():
                 if len(lines) > SHOWN_LINES:
                     print(f"  ... ({len(lines) - SHOWN_LINES} more lines)")
     took = time.monotonic() - started
-    print(f"check-sources-alone: {len(checks)} sources of {units} units checked alone in {took:.0f} s, "
-          f"{len(failed)} failed")
+    print(f"check-sources-alone: {len(checks)} sources of {checked} units checked alone in {took:.0f} s, "
+          f"{len(failed)} failed ({units - checked} units of skipped targets)")
     return 1 if failed else 0
 
 

@@ -48,11 +48,13 @@ rm -f "$results"
 status=0
 # The entries' list, which the check after the run reads beside the run's results.
 ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
-# Each source of a unity unit compiled alone, beside the tests at the idle priority: the builds
-# that compile sources one by one (run, demo, bench) fail on a source that only its unit's
-# neighbours make compile.
+# Each source that the run, demo and bench builds compile one by one, checked alone beside the
+# tests at the idle priority: those builds fail on a source that only its unity unit's neighbours
+# make compile. (The test programs' own sources are compiled only here; on two cores checking them
+# too would outlast the tests by minutes.)
 alone_log="$build/sources-alone.log"
-python3 "$repo/scripts/check-sources-alone.py" "$build" >"$alone_log" 2>&1 &
+python3 "$repo/scripts/check-sources-alone.py" "$build" --skip-targets "$build/test-programs.txt" \
+  >"$alone_log" 2>&1 &
 alone_pid=$!
 # A passed entry's output keeps its end, where GoogleTest writes its summary, for the check below.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" \

@@ -111,6 +111,17 @@ class SourcesAloneCheck(unittest.TestCase):
                 # The first source sees nothing a neighbour brought and is not compiled again.
                 self.assertIn(f"{len(sources) - 1} sources of 1 units checked alone", result.stdout)
 
+    def test_a_skipped_targets_units_are_not_checked(self):
+        files = CASES[0]["files"]
+        write_build(self.root, files, [])
+        skipped = os.path.join(self.root, "test-programs.txt")
+        with open(skipped, "w") as handle:
+            handle.write("someTests\nfixture\n")
+        result = subprocess.run([sys.executable, CHECK, self.root, "--normal-priority", "--skip-targets", skipped],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=False)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("0 sources of 0 units checked alone", result.stdout)
+
     def test_a_folder_without_unity_units_is_an_error(self):
         with open(os.path.join(self.root, "compile_commands.json"), "w") as handle:
             json.dump([{"directory": self.root, "command": "c++ -c a.cpp", "file": "a.cpp"}], handle)

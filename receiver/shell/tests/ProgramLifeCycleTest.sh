@@ -57,6 +57,7 @@ start_in_job() {
   [ -z "${via:-}" ] || through=(bash "$via")
   env --default-signal=INT "${through[@]}" "$telvane" "$@" 2>"$err" &
   pid=$!
+  pid_start=$(process_start "$pid")
   # Until the job has become the program, an interrupt would reach the shell's child, which takes
   # it for itself, and the program would then start as if nothing had been sent.
   local exe deadline=$((SECONDS + bound))

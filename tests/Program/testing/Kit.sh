@@ -26,6 +26,7 @@ sender_host=${TELVANE_SENDER_HOST:-}
 # Every wait's bound, in seconds; a test may set a bound of its own after sourcing the kit.
 bound=120
 pid=
+pid_start=
 scratch=
 artefacts=
 log=
@@ -34,6 +35,7 @@ fail_context=
 # The processes the kit started (the program, senders, X servers), ended at the end in reverse
 # order; on_exit commands run before them.
 kit_processes=()
+kit_process_starts=()
 kit_exit_commands=()
 
 . "$kit/Windows.sh"
@@ -56,24 +58,49 @@ require_tools() {
 # on_exit <command...>: run at the end, before the kit's processes are ended.
 on_exit() { kit_exit_commands+=("$*"); }
 # track <pid>: a process the test started itself, ended at the end; untrack <pid>: one that has
-# ended already (its id may be another process's by then).
-track() { kit_processes+=("$1"); }
+# ended already. Each is kept with its start time: on a busy machine process ids come round again
+# within minutes, and an ended process's id may be another test's program by the end.
+track() {
+  kit_processes+=("$1")
+  kit_process_starts+=("$(process_start "$1")")
+}
 untrack() {
-  local kept=() process
-  for process in "${kit_processes[@]}"; do
-    [ "$process" = "$1" ] || kept+=("$process")
+  local kept=() starts=() i
+  for i in "${!kit_processes[@]}"; do
+    [ "${kit_processes[i]}" = "$1" ] || {
+      kept+=("${kit_processes[i]}")
+      starts+=("${kit_process_starts[i]}")
+    }
   done
   kit_processes=("${kept[@]}")
+  kit_process_starts=("${starts[@]}")
 }
+# process_start <pid>: the process's start time in clock ticks since boot (empty once it is gone).
+process_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  # The name in parentheses may hold spaces; the fields after it start with the state (field 3).
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20}"
+}
+# still_running <pid> <start>: the process started at that time still runs under that id.
+still_running() { [ -n "$2" ] && [ "$(process_start "$1")" = "$2" ]; }
 
 kit_cleanup() {
   local command i process
   for command in "${kit_exit_commands[@]}"; do
     eval "$command"
   done
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  # The program's start time is in $pid_start where the kit started it (a test that names a
+  # program it found itself leaves it empty).
+  if [ -n "$pid" ] && { [ -z "${pid_start:-}" ] || still_running "$pid" "$pid_start"; }; then
+    kill -KILL "$pid" 2>/dev/null
+  fi
   for ((i = ${#kit_processes[@]} - 1; i >= 0; i--)); do
     process=${kit_processes[i]}
+    still_running "$process" "${kit_process_starts[i]}" || continue
     # A stopped process would keep the signal pending, and the wait with it.
     kill -CONT "$process" 2>/dev/null
     kill "$process" 2>/dev/null

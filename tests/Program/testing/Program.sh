@@ -7,6 +7,7 @@
 start_program() {
   without_held_inputs "$telvane" "$@" 2>"$scratch/stderr" &
   pid=$!
+  pid_start=$(process_start "$pid")
   if [ "${kit_log_stamps:-0}" = 1 ]; then
     stamps="$scratch/log-stamps"
     rm -f "$stamps"
