@@ -531,7 +531,9 @@ reconnect_disconnect_from_menu 1000
 menus_answer
 ! logged "ReconnectThread::run(): New sender not started!" || fail "the reconnect's look ended before the person's action"
 bring_main
-end_program 6
+# The rest of one dial (a second) and the program's own end: a stop that waited for the look's
+# further dials would take many seconds.
+end_program 4
 logged "ReconnectThread::run(): New sender not started!" || fail "the reconnect did not end in its look for the restarted sender"
 
 # The sender stops itself at one call of the connect's set-up: the simulator is told before the
