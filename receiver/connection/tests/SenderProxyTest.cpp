@@ -16,7 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace ConnectionTesting {
@@ -428,13 +430,19 @@ TEST_P(StoppedSenderCallTest, FailsOnceTheConnectionsTimeOutHasPassed)
     std::shared_future<void> answered = answer.get_future().share();
     c.peer(sender()).failWith(c.operation, [answered] { answered.wait(); });
 
+    const auto start = std::chrono::steady_clock::now();
     auto call = std::async(std::launch::async, [proxy, &c] { c.call(*proxy); });
     ASSERT_TRUE(c.peer(sender()).waitForCall(c.operation));
-    // Far beyond the time-out, so that only a call that never ends fails here.
-    const bool ended = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // The time-out and a loaded machine's margin: a call bounded by anything longer still waits.
+    const bool ended =
+        call.wait_until(start + std::chrono::milliseconds(kShortTimeout + 1200)) == std::future_status::ready;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     answer.set_value();
-    ASSERT_TRUE(ended) << c.operation << " still waits for the stopped sender";
+    ASSERT_TRUE(ended) << c.operation << " still waits for the stopped sender after " << took.count() << " ms";
     EXPECT_THROW(call.get(), Ice::InvocationTimeoutException);
+    // It did wait for the answer: the time-out, not an error of its own, ended the call.
+    EXPECT_GE(took, std::chrono::milliseconds(kShortTimeout - 50));
+    RecordProperty("took_ms", static_cast<int>(took.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, StoppedSenderCallTest, ::testing::ValuesIn(kStoppedCalls),

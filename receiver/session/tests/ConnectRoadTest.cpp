@@ -140,6 +140,27 @@ TEST_F(ConnectRoadTest, AConnectorThatNeverOpensTheGateLeavesTheConnectWaitingUn
     EXPECT_EQ(m_sequences->script->setups.load(), 0);
 }
 
+// The gate has no time limit: a person may sit at a credential prompt for as long as they like.
+// Opened three seconds after the connect began, longer than any limit a wait for the connector
+// could be given without cutting off a person who answers, the gate lets the connect go on to its
+// set-up, and nothing reports a failed connect.
+TEST_F(ConnectRoadTest, AGateOpenedLongAfterTheConnectBeganLetsTheConnectGoOn)
+{
+    ReceiverSession& session = makeSession();
+    QSignalSpy unable(&session, &IReceiverSession::signalUnableToConnect);
+    QSignalSpy timedOut(&session, &IReceiverSession::signalConnectTimeout);
+    QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
+    session.connectAsync();
+    // The time the connector takes: nothing is awaited here, the time itself is the point.
+    EXPECT_FALSE(pumpUntil([&] { return !session.isConnecting() || m_sequences->script->setups.load() > 0; }, 3s))
+        << "the connect did not wait at the gate for the connector";
+    ASSERT_TRUE(session.isConnecting()) << "the connect gave up waiting at the gate";
+    connectorRuns();
+    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
+    EXPECT_EQ(m_sequences->script->setups.load(), 1) << "the connect did not go on after the gate opened";
+    EXPECT_EQ(unable.count() + timedOut.count() + disconnected.count(), 0);
+}
+
 // A connect stopped at the gate, whose connector then opens it all the same (the person answered
 // the prompt late): the next connect still runs its set-up only after its own authentication.
 TEST_F(ConnectRoadTest, AnOpeningLeftByAnAbandonedConnectDoesNotLetTheNextOneThrough)

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 namespace SessionTesting {
 namespace {
@@ -88,6 +90,21 @@ protected:
     }
 
     int closeContexts() const { return countOf(m_security->calls(), "CloseContext"); }
+
+    // The program's own warning time: the sender's courtesy is then the tear-down's own (well below
+    // it), which a shorter warning time would stand in for.
+    static constexpr int kWarningMs = 2000;
+    // The longest a tear-down may wait for a sender that answers nothing: the courtesy and a loaded
+    // machine's margin. A courtesy of a few seconds fails here.
+    static constexpr std::chrono::milliseconds kCourtesyLimit{1500};
+    // The least a tear-down that gives the sender its courtesy waits (the courtesy less a timer's
+    // slack): one that waits no courtesy at all cuts off a sender that answers in a round trip.
+    static constexpr std::chrono::milliseconds kCourtesyAtLeast{350};
+
+    static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
 
     IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> m_security;
 };
@@ -247,7 +264,7 @@ TEST_F(DisconnectTest, ASenderThatStopsAnsweringHoldsUpNeitherTheDisconnectNorTh
         EXPECT_EQ(closeContexts(), 1) << "a graceful disconnect still closes the context";
     }
     ReceiverSession& session = makeSession();
-    session.setWarnTimeout(300);
+    session.setWarnTimeout(kWarningMs);
     m_sequences->script->setupConnection = [&] {
         reachSender(session);
         session.getProxies()->senderIntf()->ice_ping();
@@ -258,7 +275,10 @@ TEST_F(DisconnectTest, ASenderThatStopsAnsweringHoldsUpNeitherTheDisconnectNorTh
     ASSERT_TRUE(sender().waitForHeldPing(5000));
     const auto start = std::chrono::steady_clock::now();
     session.destroyConnectReconnectThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms + 1s) << "the thread's end waited for the sender";
+    const auto took = since(start);
+    EXPECT_LT(took, kCourtesyLimit) << "the thread's end waited " << took.count() << " ms for the sender";
+    EXPECT_GE(took, kCourtesyAtLeast) << "the thread's end gave the sender no courtesy";
+    RecordProperty("thread_end_ms", static_cast<int>(took.count()));
     EXPECT_FALSE(session.isConnecting());
 }
 
@@ -276,7 +296,7 @@ TEST_P(EarlyStoppedSenderTest, TheThreadsEndClosesTheConnectionsOwnSenderConnect
 {
     const bool reconnect = GetParam().reconnect;
     ReceiverSession& session = reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
-    session.setWarnTimeout(300);
+    session.setWarnTimeout(kWarningMs);
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
     sender().main().failWith("getTransportCapabilities", [answered] { answered.wait(); });
@@ -299,11 +319,15 @@ TEST_P(EarlyStoppedSenderTest, TheThreadsEndClosesTheConnectionsOwnSenderConnect
     }
     // The reconnect's way to its sequence passes the UI thread.
     ASSERT_TRUE(pumpUntil([&] { return countOf(sender().main().calls(), "getTransportCapabilities") > 0; }));
+    const auto start = std::chrono::steady_clock::now();
     auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
-    const bool ended = stopping.wait_for(10s) == std::future_status::ready;
+    const bool ended = stopping.wait_until(start + kCourtesyLimit) == std::future_status::ready;
+    const auto took = since(start);
     answer.set_value();
     stopping.get();
-    EXPECT_TRUE(ended) << "the thread's end waited for the stopped sender";
+    EXPECT_TRUE(ended) << "the thread's end waited " << took.count() << " ms for the stopped sender";
+    EXPECT_GE(took, kCourtesyAtLeast) << "the thread's end gave the sender no courtesy";
+    RecordProperty("thread_end_ms", static_cast<int>(took.count()));
     EXPECT_FALSE(session.isConnecting());
 }
 
@@ -313,12 +337,13 @@ TEST_P(EarlyStoppedSenderTest, AFailedRoadWaitsForTheContextsCloseOnlyAMoment)
 {
     const bool reconnect = GetParam().reconnect;
     ReceiverSession& session = reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
-    session.setWarnTimeout(300);
+    session.setWarnTimeout(kWarningMs);
     const auto failingStep = [&] {
         openSecurityContext(session);
         m_security->holdCloseContext(true);
         throw Utilities::Exception("the sender stopped answering");
     };
+    const auto start = std::chrono::steady_clock::now();
     if (reconnect) {
         // The sender ids answer another id: a restarted sender.
         session.setSenderId("sender-1");
@@ -330,9 +355,13 @@ TEST_P(EarlyStoppedSenderTest, AFailedRoadWaitsForTheContextsCloseOnlyAMoment)
         connectorRuns();
     }
     // The sender would hold the answer for 10 s.
-    const bool ended = pumpUntil([&] { return !session.isConnecting(); }, 5s);
+    const bool ended = pumpUntil([&] { return !session.isConnecting(); }, kCourtesyLimit - since(start));
+    const auto took = since(start);
     m_security->holdCloseContext(false);
-    EXPECT_TRUE(ended) << "the failed road waited for the sender's answer to the context's close";
+    EXPECT_TRUE(ended) << "the failed road waited " << took.count()
+                       << " ms for the sender's answer to the context's close";
+    EXPECT_GE(took, kCourtesyAtLeast) << "the failed road gave the sender no courtesy to answer the close";
+    RecordProperty("road_end_ms", static_cast<int>(took.count()));
     EXPECT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
     EXPECT_EQ(closeContexts(), reconnect ? 2 : 1) << "the sender was not asked to close the context";
     EXPECT_FALSE(session.securityContext());
@@ -351,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, EarlyStoppedSenderTest,
 TEST_F(DisconnectTest, AStoppedRoadWaitingOnAServiceProxyIsCutOffAndEndsQuietly)
 {
     ReceiverSession& session = makeSession();
-    session.setWarnTimeout(300);
+    session.setWarnTimeout(kWarningMs);
     QSignalSpy unable(&session, &IReceiverSession::signalUnableToConnect);
     QSignalSpy timedOut(&session, &IReceiverSession::signalConnectTimeout);
     std::promise<void> answer;
@@ -382,16 +411,20 @@ TEST_F(DisconnectTest, AStoppedRoadWaitingOnAServiceProxyIsCutOffAndEndsQuietly)
     session.connectAsync();
     connectorRuns();
     ASSERT_TRUE(pumpUntil([&] { return countOf(sender().codec().calls(), "getSupportedCodecs") > 0; }));
+    const auto start = std::chrono::steady_clock::now();
     auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
-    // Well beyond the courtesy and the context's bounded close, well short of the call's own
-    // time-out and the held close's ten seconds.
-    const bool ended = pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }, 5s);
+    // The courtesy, once: the context's close is not given another.
+    const bool ended =
+        pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }, kCourtesyLimit - since(start));
+    const auto took = since(start);
+    EXPECT_GE(took, kCourtesyAtLeast) << "the stop gave the sender no courtesy";
+    RecordProperty("thread_end_ms", static_cast<int>(took.count()));
     answer.set_value();
     ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
     m_security->holdCloseContext(false);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(forgotten) << "the connection's own sender proxy still held its connection";
-    EXPECT_TRUE(ended) << "the thread's end waited for the call on the service proxy";
+    EXPECT_TRUE(ended) << "the thread's end waited " << took.count() << " ms for the call on the service proxy";
     EXPECT_FALSE(session.isConnecting());
     EXPECT_EQ(unable.count() + timedOut.count(), 0) << "the stopped road was reported as a failed connect";
     EXPECT_EQ(countOf(sender().codec().calls(), "setCodec"), 0) << "the stopped road went on asking the sender";
@@ -404,6 +437,9 @@ TEST_F(DisconnectTest, AStoppedRoadWaitingOnAServiceProxyIsCutOffAndEndsQuietly)
 struct OutstandingCall {
     const char* name;
     NetworkStatus status;
+    // A sender not yet found late is given the courtesy to answer the call before its connection
+    // is closed.
+    bool courtesy;
 };
 
 class OutstandingCallTest : public DisconnectTest, public ::testing::WithParamInterface<OutstandingCall> {};
@@ -426,21 +462,26 @@ TEST_P(OutstandingCallTest, TheDisconnectWaitsForNeitherTheCallNorItsConnection)
         }
     });
     ASSERT_TRUE(sender().display().waitForCall("getDisplayProperties"));
+    const auto start = std::chrono::steady_clock::now();
     auto disconnecting =
         std::async(std::launch::async, [&] { session.disconnect(EmbeddedDisconnectReason::ClosedByUser); });
-    // Well beyond the courtesy the sender gets and well short of the call's own time-out, so that
-    // only a wait for the sender fails here.
-    const bool ended = pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }, 3s);
+    const bool ended = pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; },
+                                 kCourtesyLimit - since(start));
+    const auto took = since(start);
     answer.set_value();
     ASSERT_TRUE(pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }));
-    EXPECT_TRUE(ended) << "the disconnect waited for the stopped sender";
+    EXPECT_TRUE(ended) << "the disconnect waited " << took.count() << " ms for the stopped sender";
+    if (GetParam().courtesy) {
+        EXPECT_GE(took, kCourtesyAtLeast) << "the disconnect gave the sender no courtesy";
+    }
+    RecordProperty("disconnect_ms", static_cast<int>(took.count()));
     request.get();
     EXPECT_FALSE(session.connection());
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
-                         ::testing::Values(OutstandingCall{"NotYetLate", NetworkStatus::Connected},
-                                           OutstandingCall{"Late", NetworkStatus::Warning}),
+                         ::testing::Values(OutstandingCall{"NotYetLate", NetworkStatus::Connected, true},
+                                           OutstandingCall{"Late", NetworkStatus::Warning, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sender that stops answering just before a disconnect is not yet judged late: it is still
@@ -448,13 +489,15 @@ INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
 TEST_F(DisconnectTest, ASenderThatStopsAnsweringJustBeforeTheDisconnectHoldsItUpOnlyAMoment)
 {
     ReceiverSession& session = connectedSession(NetworkStatus::Connected);
-    session.setWarnTimeout(2000);
+    session.setWarnTimeout(kWarningMs);
     m_security->holdCloseContext(true);
     const auto start = std::chrono::steady_clock::now();
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto took = since(start);
     m_security->holdCloseContext(false);
-    EXPECT_LT(took, 1s) << "the disconnect waited for the sender's answer to the close";
+    EXPECT_LT(took, 1s) << "the disconnect waited " << took.count() << " ms for the sender's answer to the close";
+    EXPECT_GE(took, kCourtesyAtLeast) << "the disconnect gave the sender no courtesy to answer the close";
+    RecordProperty("disconnect_ms", static_cast<int>(took.count()));
     EXPECT_EQ(closeContexts(), 1) << "the sender was not asked to close the context";
     EXPECT_FALSE(session.connection());
 }
@@ -523,12 +566,17 @@ TEST_F(DisconnectTest, AForcefulDisconnectEndsTheCallsStillOutstandingOnTheDevic
     });
     ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
     LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
-    // Well short of the call's own time-out (the error time) and of the sender's answer.
-    const bool ended = pumpUntil([&] { return outstanding.wait_for(0s) == std::future_status::ready; }, 3s);
+    // A forceful disconnect gives no courtesy: the call ends with the disconnect.
+    const bool ended =
+        pumpUntil([&] { return outstanding.wait_for(0s) == std::future_status::ready; }, kCourtesyLimit - since(start));
+    const auto took = since(start);
     answer.set_value();
     outstanding.get();
-    EXPECT_TRUE(ended) << "the call on the device channels' connection outlived the disconnect";
+    EXPECT_TRUE(ended) << "the call on the device channels' connection outlived the disconnect by " << took.count()
+                       << " ms";
+    RecordProperty("call_end_ms", static_cast<int>(took.count()));
     EXPECT_TRUE(log.anyLineHolds("so is the device channels' connection"));
 }
 

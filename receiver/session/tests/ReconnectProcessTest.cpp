@@ -3,7 +3,7 @@
 // the new sender), and the reconnect thread waits for the new instance, has the program's trust
 // check judge the certificate it presents now (a handshake of its own through the certificate
 // verifier and store, over real TLS), and only then connects to it and reports the session
-// reconnected.
+// reconnected. And a reconnect stopped while it dials a sender whose process is stopped.
 #include "receiver/session/tests/SessionTestSupport.h"
 
 #include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
@@ -17,6 +17,7 @@
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/security/SignatureVerifier.h"
+#include "receiver/session/IceFacadeSenderIds.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/testing/IceSenderIds.h"
 #include "utilities/Log/testing/LogCapture.h"
@@ -26,7 +27,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -71,15 +74,17 @@ struct RestartCase {
     bool reconnects;
 };
 
-class ReconnectProcessTest : public ::testing::TestWithParam<RestartCase>, public SessionHarness {
+// A session with every collaborator a double but the sender: the simulator's process, dialled over
+// real TLS through the process's Ice facade, whose handshakes the certificate store judges.
+class ProcessSenderHarness : public SessionHarness {
 protected:
-    static void SetUpTestSuite()
+    static void setUpPki()
     {
         s_pki = new SenderSimulator::SimulatorPki();
         s_replacement = new TestPki::Credential(
             s_pki->pki.makeSelfSigned("replacement", "replacement.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256));
     }
-    static void TearDownTestSuite()
+    static void tearDownPki()
     {
         delete s_replacement;
         s_replacement = nullptr;
@@ -87,7 +92,8 @@ protected:
         s_pki = nullptr;
     }
 
-    void SetUp() override
+    // userAccepts answers every certificate prompt.
+    void setUpProcessSender(bool userAccepts)
     {
         ASSERT_TRUE(m_knownSenders.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_knownSenders.path());
@@ -98,7 +104,7 @@ protected:
         // As in the program: every handshake of the session's communicator is judged by the store.
         m_communicator = Ice::initialize(init);
         m_store = std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>());
-        m_prompt = std::make_shared<AnsweringPrompt>(GetParam().userAccepts);
+        m_prompt = std::make_shared<AnsweringPrompt>(userAccepts);
         m_store->setUIPrompt(m_prompt);
         Security::CertificateVerifier::install(m_communicator, m_store);
         // The sender ids come over a communicator without the verifier, so that the restarted
@@ -113,7 +119,7 @@ protected:
         // The session makes the program's trust check itself.
         m_collaborators.trust = nullptr;
     }
-    void TearDown() override
+    void tearDownProcessSender()
     {
         tearDownSession();
         m_receiverSystems.clear();
@@ -175,8 +181,16 @@ protected:
     std::vector<std::shared_ptr<IReceiverSystem>> m_receiverSystems;
 };
 
-SenderSimulator::SimulatorPki* ReconnectProcessTest::s_pki = nullptr;
-TestPki::Credential* ReconnectProcessTest::s_replacement = nullptr;
+SenderSimulator::SimulatorPki* ProcessSenderHarness::s_pki = nullptr;
+TestPki::Credential* ProcessSenderHarness::s_replacement = nullptr;
+
+class ReconnectProcessTest : public ::testing::TestWithParam<RestartCase>, public ProcessSenderHarness {
+protected:
+    static void SetUpTestSuite() { setUpPki(); }
+    static void TearDownTestSuite() { tearDownPki(); }
+    void SetUp() override { setUpProcessSender(GetParam().userAccepts); }
+    void TearDown() override { tearDownProcessSender(); }
+};
 
 TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrustCheckDecidesTheReconnect)
 {
@@ -267,6 +281,165 @@ INSTANTIATE_TEST_SUITE_P(Restarts, ReconnectProcessTest,
                                            RestartCase{"NewCertificateTheUserAccepts", true, true, true},
                                            RestartCase{"NewCertificateTheUserRefuses", true, false, false}),
                          [](const ::testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
+
+// Passes the id questions on and counts them, begun and ended. Any thread.
+class CountingSenderIds : public Receiver::ISenderIdSource {
+public:
+    explicit CountingSenderIds(std::shared_ptr<Receiver::ISenderIdSource> inner) : m_inner(std::move(inner)) {}
+    std::string getIdOfSender(const std::string& host, unsigned int port) override
+    {
+        ++m_begun;
+        struct Ended {
+            std::atomic<int>& count;
+            ~Ended() { ++count; }
+        } ended{m_ended};
+        return m_inner->getIdOfSender(host, port);
+    }
+    int begun() const { return m_begun.load(); }
+    int ended() const { return m_ended.load(); }
+
+private:
+    const std::shared_ptr<Receiver::ISenderIdSource> m_inner;
+    std::atomic<int> m_begun{0};
+    std::atomic<int> m_ended{0};
+};
+
+// Where the reconnect dials the stopped sender, and how it is stopped.
+enum class ReconnectDial {
+    // The look for a restarted sender: the program's short dial for its id, again and again.
+    IdQuestion,
+    // The sign-in with the cookie: the security set-up's dial of the dial time, stopped through
+    // the connection's dial stop.
+    SignIn
+};
+enum class ReconnectStop {
+    // As Disconnect and the display window's close do: the thread's end, then the session's.
+    ThreadEnd,
+    // As the director's removal of a session does: the session's destruction alone.
+    Destruction
+};
+struct StoppedReconnect {
+    const char* name;
+    ReconnectDial dial;
+    ReconnectStop stop;
+    // The longest the stop may take, with a loaded machine's margin: the rest of the id dial's
+    // own bound of a second, or the sender's courtesy before the stop cuts the sign-in's dial off.
+    std::chrono::milliseconds limit;
+};
+inline void PrintTo(const StoppedReconnect& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StoppedReconnectTest : public ::testing::TestWithParam<StoppedReconnect>, public ProcessSenderHarness {
+protected:
+    static void SetUpTestSuite() { setUpPki(); }
+    static void TearDownTestSuite() { tearDownPki(); }
+    void SetUp() override
+    {
+        setUpProcessSender(false);
+        // The id row asks the sender as the program does; the sign-in's row finds it restarted
+        // (another id after the first) before it stops.
+        const std::shared_ptr<Receiver::ISenderIdSource> ids =
+            GetParam().dial == ReconnectDial::IdQuestion
+                ? std::shared_ptr<Receiver::ISenderIdSource>(std::make_shared<Receiver::IceFacadeSenderIds>())
+                : std::make_shared<Receiver::Testing::ScriptedSenderIds>(
+                      [](int query) { return std::string(query == 0 ? "sender-1" : "sender-2"); });
+        m_ids = std::make_shared<CountingSenderIds>(ids);
+        m_collaborators.senderIds = m_ids;
+        m_collaborators.trust = m_trust;
+    }
+    void TearDown() override
+    {
+        m_process.resume();
+        tearDownProcessSender();
+    }
+
+    std::shared_ptr<CountingSenderIds> m_ids;
+};
+
+// The sender's process stops (its sockets open, nothing answered) after it asked the session to
+// reconnect, while the reconnect dials it. The stop ends the reconnect promptly, well short of the
+// dial's time, and once the session is gone nothing of the reconnect runs on: no id question, no
+// sign-in, no event for the session (the sanitizers would report a call on the destroyed session).
+TEST_P(StoppedReconnectTest, TheStopEndsTheDialAndNothingCallsTheDestroyedSession)
+{
+    const StoppedReconnect& row = GetParam();
+    m_process.start(options("sender-1", s_pki->sender));
+    m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
+    ASSERT_NE(m_sslPort, 0);
+
+    ReceiverSession& session = makeSession();
+    session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
+    // The program's own pause between two looks for the restarted sender.
+    session.setNewSenderPause(std::chrono::seconds(1));
+    m_sequences->script->connect = [&] {
+        attach(session);
+        return true;
+    };
+    std::promise<void> signingIn;
+    std::future<void> signInDialled = signingIn.get_future();
+    auto signInResult = std::make_shared<std::atomic<int>>(-1);
+    m_sequences->script->reconnect = [&session, &signingIn, signInResult, port = m_sslPort] {
+        signingIn.set_value();
+        const auto connection = session.connection();
+        const SecurityNS::SecurityContextResult result = Receiver::IceFacade::Instance()->initializeSecurityContext(
+            "127.0.0.1", static_cast<unsigned int>(port), "", session.getReconnectCookie(),
+            connection ? connection->dialStop() : nullptr);
+        signInResult->store(static_cast<int>(result.result));
+        throw Utilities::Exception("the sign-in with the cookie did not get through");
+    };
+    ASSERT_TRUE(session.connectToSender());
+    session.connected({800, 600});
+    session.setReconnectCookie("cookie-1");
+    const int idQuestionsBefore = m_ids->begun();
+
+    m_process.pause();
+    session.reconnect(session.getReconnectCookie());
+    if (row.dial == ReconnectDial::IdQuestion) {
+        ASSERT_TRUE(pumpUntil([&] { return m_ids->begun() > idQuestionsBefore; }));
+    } else {
+        // The reconnect's way to its sequence passes the UI thread.
+        ASSERT_TRUE(pumpUntil([&] { return signInDialled.wait_for(0s) == std::future_status::ready; }))
+            << "the sign-in never dialled";
+    }
+    // Into the dial, which a stopped sender holds for its whole time.
+    std::this_thread::sleep_for(200ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (row.stop == ReconnectStop::ThreadEnd) {
+        session.destroyConnectReconnectThread();
+        EXPECT_FALSE(session.isConnecting());
+        EXPECT_FALSE(session.isReconnecting());
+    }
+    m_session.reset();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    RecordProperty("stop_ms", static_cast<int>(took.count()));
+    // The sign-in's dial alone takes five seconds, the look for the restarted sender ten dials.
+    EXPECT_LT(took, row.limit) << "the stop waited " << took.count() << " ms for the reconnect's dial";
+
+    const int idQuestions = m_ids->begun();
+    EXPECT_EQ(m_ids->ended(), idQuestions) << "an id question outlived the session";
+    // What the ended reconnect left for the UI thread finds no session.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_ids->begun(), idQuestions) << "the sender was asked for its id after the session's end";
+    if (row.dial == ReconnectDial::IdQuestion) {
+        EXPECT_EQ(m_sequences->script->reconnects.load(), 0) << "the reconnect signed in to a sender it never found";
+    } else {
+        EXPECT_EQ(signInResult->load(), static_cast<int>(SecurityNS::AuthCancelled))
+            << "the sign-in's dial was not stopped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoppedSender, StoppedReconnectTest,
+    ::testing::Values(
+        StoppedReconnect{"IdQuestionThreadEnd", ReconnectDial::IdQuestion, ReconnectStop::ThreadEnd, 2500ms},
+        StoppedReconnect{"IdQuestionDestruction", ReconnectDial::IdQuestion, ReconnectStop::Destruction, 2500ms},
+        StoppedReconnect{"SignInThreadEnd", ReconnectDial::SignIn, ReconnectStop::ThreadEnd, 1500ms},
+        StoppedReconnect{"SignInDestruction", ReconnectDial::SignIn, ReconnectStop::Destruction, 1500ms}),
+    [](const ::testing::TestParamInfo<StoppedReconnect>& info) { return info.param.name; });
 
 } // namespace
 } // namespace SessionTesting

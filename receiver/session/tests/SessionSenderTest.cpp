@@ -7,6 +7,7 @@
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <chrono>
 #include <future>
 
 namespace SessionTesting {
@@ -373,13 +374,20 @@ TEST_P(PersonsActionCallTest, GivesUpOnAStoppedSenderLongBeforeTheErrorTime)
     std::shared_future<void> answered = answer.get_future().share();
     c.peer(sender()).failWith(c.operation, [answered] { answered.wait(); });
 
+    // The longest a person's action may wait for a stopped sender: its one-second bound and as
+    // much again and a half for a loaded machine.
+    constexpr std::chrono::milliseconds kPersonsActionLimit{2500};
+    const auto start = std::chrono::steady_clock::now();
     auto call = std::async(std::launch::async, [&session, &c] { c.call(session); });
     ASSERT_TRUE(c.peer(sender()).waitForCall(c.operation));
-    // A third of the error time: only a call bounded by the error time alone still waits here.
-    const bool ended = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // The person's bound and a loaded machine's margin: a bound of several seconds, let alone the
+    // error time, still waits here.
+    const bool ended = call.wait_until(start + kPersonsActionLimit) == std::future_status::ready;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     answer.set_value();
     call.wait();
-    EXPECT_TRUE(ended) << c.operation << " still waits for the stopped sender";
+    EXPECT_TRUE(ended) << c.operation << " still waits for the stopped sender after " << took.count() << " ms";
+    RecordProperty("took_ms", static_cast<int>(took.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppedSender, PersonsActionCallTest, ::testing::ValuesIn(kPersonsActionCalls),

@@ -34,6 +34,10 @@
 #               once, the display window's close hides the window at once, the menus answer, and
 #               the main window's close ends the program within its bound; left alone, the
 #               reconnect gives the sign-in up after the error time and the session ends;
+#   reconnect-dial: the sender stops in the reconnect's tear-down (the close of its security
+#               context), so that the reconnect's look for the restarted sender dials the stopped
+#               sender: Disconnect finds nothing to end, the menus answer, and the main window's
+#               close stops the dial and ends the program;
 #   services    the sender stops itself in the connect's "Retrieving Sender Services (TCP)", at its
 #               display service's request: no display window yet, and the Connection menu's
 #               Disconnect disabled (the session is only connecting); the menus answer, and the
@@ -514,6 +518,23 @@ until_true "the display window to go" no_display_window
 dismiss_error 41
 menus_answer
 end_program 6
+
+# The sender stops at the close of its security context in the reconnect's tear-down: the
+# reconnect's look for the restarted sender then dials the stopped sender again and again (each
+# dial bounded by a second, a pause between two). Disconnect finds nothing to end at once, the
+# menus answer, and the main window's close stops the reconnect in its dial and ends the program
+# within its bound, with status 0: the destroyed session is not called again (the sanitizers would
+# end the program otherwise).
+start_reconnect_case reconnect-dial CloseContext
+until_true "the reconnect's look for the restarted sender" logged "no answer from 127.0.0.1:"
+reconnect_disconnect_from_menu 1000
+menus_answer
+! logged "ReconnectThread::run(): New sender not started!" || fail "the reconnect's look ended before the person's action"
+bring_main
+# The rest of one dial (a second) and the program's own end: a stop that waited for the look's
+# further dials would take many seconds.
+end_program 4
+logged "ReconnectThread::run(): New sender not started!" || fail "the reconnect did not end in its look for the restarted sender"
 
 # The sender stops itself at one call of the connect's set-up: the simulator is told before the
 # program dials (or, for a later call, while it is held at an earlier one), and stops at the

@@ -118,6 +118,23 @@ void SimulatorProcess::kill()
     reap();
 }
 
+void SimulatorProcess::pause()
+{
+    if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) {
+        return;
+    }
+    int status = 0;
+    while (waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+}
+
+void SimulatorProcess::resume()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGCONT);
+    }
+}
+
 void SimulatorProcess::reap()
 {
     if (m_input >= 0) {

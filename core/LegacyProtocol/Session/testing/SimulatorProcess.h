@@ -32,6 +32,11 @@ public:
     void start(const std::vector<std::string>& options, std::chrono::milliseconds limit = std::chrono::seconds(30));
     // SIGKILL and reap; nothing when not running.
     void kill();
+    // SIGSTOP, returning once the process is stopped: a sender that answers nothing while its
+    // sockets stay open (the kernel still takes new connections into their backlog). resume
+    // (SIGCONT) lets it go on; kill ends a stopped process as well. Nothing when not running.
+    void pause();
+    void resume();
     bool running() const { return m_pid > 0; }
 
     // The value of a "name value" line printed before "ready" ("ssl", "main", "security", ...).
