@@ -188,8 +188,16 @@ if [ -n "$receiver_screen" ]; then
   if command -v xdotool >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1; then
     (
       deadline=$((SECONDS + bound * 3))
+      # The window's title carries the frame rate of the last second: above 0 while frames come.
+      # A still desktop sends none after its first frames, so on a busy machine that second can
+      # pass unseen; a display window that has shown for ten seconds is taken as it is.
+      shown=
       until xdotool search --onlyvisible --name ' - [1-9][0-9]* fps' >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$deadline" ] && kill -0 "$telvane_pid" 2>/dev/null || exit 0
+        if [ -z "$shown" ] && xdotool search --onlyvisible --name ' - [0-9]+ fps' >/dev/null 2>&1; then
+          shown=$SECONDS
+        fi
+        [ -z "$shown" ] || [ $((SECONDS - shown)) -lt 10 ] || break
         sleep 0.5
       done
       $grab && say "telvane's screen, as it showed the sender's frames: $shot (taken again with: $grab)"

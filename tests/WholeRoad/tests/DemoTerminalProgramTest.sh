@@ -9,5 +9,7 @@
 demo=$1
 require_tools xdotool Xvfb xterm openssl ffmpeg python3
 kit_start demo-terminal demo-terminal
+# The demo's own logs (telvane's, the sender host's, the X servers') go with a failure's artefacts.
+on_failure() { cp -r "$scratch/demo" "$artefacts/demo-folder" 2>/dev/null || true; }
 /usr/bin/python3 "$(dirname "$0")/demo_in_terminal.py" "$demo" "$telvane" "$sender_host" "$scratch/demo" \
   "$artefacts/terminal.txt" 300 || fail "the demo in a terminal (its terminal's text: $artefacts/terminal.txt)"
