@@ -769,6 +769,14 @@ TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)
     EXPECT_FALSE(session.deviceFactory()) << "a failed set-up leaves no paired factory";
     const auto monitor = session.connectionStatusThread();
     EXPECT_FALSE(monitor && monitor->isRunning()) << "nor a running monitor";
+    // The pairing and the completion may go one-way: the sender may dispatch them after the
+    // failure is seen here.
+    if (row.factoryPaired) {
+        EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+    }
+    if (row.completionReported) {
+        EXPECT_TRUE(m_simulator->senderMain().main().waitForCall("connectionComplete"));
+    }
     const std::vector<std::string> factoryCalls = m_simulator->factory().calls();
     EXPECT_EQ(std::count(factoryCalls.begin(), factoryCalls.end(), "connectRemoteSession"), row.factoryPaired ? 1 : 0);
     const std::vector<std::string> mainCalls = m_simulator->senderMain().main().calls();
