@@ -5,9 +5,9 @@
 // repainted every image). Reported: capture-to-dispatch latency p50 and p99 (from the start of the
 // capture to the frame's last chunk reaching the observer) and frames per second; the ratios
 // pipeline / peer are printed at exit (latency: lower is better; fps: higher is better).
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/DesktopSource.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"

@@ -7,10 +7,10 @@
 // receiver (which blocks once the socket's buffers are full).
 #include "bench/common/IceLinks.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamManagerObserver.h"
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamPipelineObserver.h"
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamSourceManager.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Properties/PropertiesSystem.h"

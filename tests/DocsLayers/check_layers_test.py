@@ -115,6 +115,32 @@ class CheckLayersCases(unittest.TestCase):
                 self.assertEqual(status, expected_status, output)
                 self.assertIn(text, output)
 
+    def test_the_tree_table_refuses_the_video_libraries_cycles(self):
+        # name, the planted file and what it includes, the folders reported (from, to). Each include
+        # would make a lower video library name a higher one again, which then links only when the
+        # libraries are listed twice.
+        kinetra = "Extensions/Kinetra/"
+        cases = [
+            ("the framework names a built-in image processor", kinetra + "VideoComponents/Planted.cpp",
+             kinetra + "ImageProcessors/SoftwareResizer.h", ("VideoComponents", "ImageProcessors")),
+            ("the framework names the built-in set's maker", kinetra + "VideoComponents/Planted.cpp",
+             kinetra + "DecodePipeline/BuiltInDecoders.h", ("VideoComponents", "DecodePipeline")),
+            ("the framework names the library's top", kinetra + "VideoComponents/Planted.cpp",
+             kinetra + "VideoProtocol/Kinetra.h", ("VideoComponents", "VideoProtocol")),
+            ("the decode pipeline names the pipeline builder", kinetra + "DecodePipeline/Planted.cpp",
+             kinetra + "Pipeline/VideoPipelineBuilder.h", ("DecodePipeline", "Pipeline")),
+        ]
+        with open(os.path.join(ROOT, "docs", "layers.txt")) as handle:
+            table = handle.read()
+        for name, planted, included, (source, target) in cases:
+            with self.subTest(name):
+                status, output = self.run_check({planted: "#include \"%s\"\n" % included, included: "\n"},
+                                                table=table)
+                reported = self.forbidden_lines(output)
+                self.assertEqual(status, 1, reported)
+                self.assertIn("%s:1: #include \"%s\": %s%s may not include %s%s (docs/layers.txt)"
+                              % (planted, included, kinetra, source, kinetra, target), reported)
+
     def test_a_bad_table_is_refused(self):
         status, output = self.run_check(table="app core\n")
         self.assertEqual(status, 1)

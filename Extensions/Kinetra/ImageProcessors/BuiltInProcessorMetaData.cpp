@@ -1,6 +1,6 @@
 #include "BuiltInProcessorMetaData.h"
 
-#include "ImageProcessor.h"
+#include "Extensions/Kinetra/VideoComponents/ImageProcessor.h"
 
 BuiltInProcessorMetaData::BuiltInProcessorMetaData(std::string name, Speed speed, ImageProcessorRoles roles)
     : m_name(std::move(name)), m_speed(speed), m_roles(std::move(roles))

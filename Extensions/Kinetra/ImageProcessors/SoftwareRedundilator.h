@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageProcessor.h"
+#include "Extensions/Kinetra/VideoComponents/ImageProcessor.h"
 
 #include "video/Frames/MemoryBlockmap.h"
 

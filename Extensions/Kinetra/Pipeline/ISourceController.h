@@ -3,7 +3,7 @@
 #include "ISourceSynchronizer.h"
 #include "VideoSourceObserver.h"
 
-#include "Extensions/Kinetra/ImageProcessors/UpdateMode.h"
+#include "Extensions/Kinetra/VideoComponents/UpdateMode.h"
 
 #include <chrono>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "CursorUpdater.h"
 #include "LockWeakPtrVector.h"
 #include "PlainLog.h"
+#include "VideoPipelineBuilder.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/VideoComponents/ProductionSync.h"
 #include "receiver/extensions/ILayoutMonitor.h"
 #include "utilities/Exception.h"

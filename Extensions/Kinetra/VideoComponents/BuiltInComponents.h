@@ -17,12 +17,19 @@ struct BuiltInComponents {
     std::vector<EncoderMaker> encoders;
     std::vector<ImageProcessorMaker> imageProcessors;
 
-    // The library's own set: decoders "TavixDecoders" then "FFMPEGDecoder"; encoder
-    // "TavixEncoders"; image processors "Software Resizer", "Software Rotator", "Software
-    // Differencer", "Software Redundilator". The framework names none of them: the library's top
-    // (Extensions/Kinetra/VideoProtocol/BuiltInComponents.cpp, target kinetraBuiltInComponents)
-    // defines this from one factory per family, each kept in its family's folder
-    // (builtInDecoders, builtInEncoders, builtInImageProcessors), and is linked wherever the
-    // framework is.
+    // The set a registry asked for the built-ins registers: what the installed source makes, or
+    // no component while none is installed. Any thread.
     static BuiltInComponents standard();
+
+    // Makes source the maker of the standard set (nullptr: none). The framework names no codec,
+    // so the library's own set is installed from above it: kinetraBuiltInComponents
+    // (Extensions/Kinetra/VideoProtocol/BuiltInComponents.cpp) installs its set, decoders
+    // "TavixDecoders" then "FFMPEGDecoder", encoder "TavixEncoders", image processors "Software
+    // Resizer", "Software Rotator", "Software Differencer", "Software Redundilator", while the
+    // program or library that links it whole starts. Any thread; a registry made before keeps
+    // the set it got.
+    using Source = BuiltInComponents (*)();
+    static void setStandardSource(Source source);
+    // The source installed now (nullptr: none).
+    static Source standardSource();
 };

@@ -3,9 +3,9 @@
 #include "ComponentConfigs.h"
 #include "EncodedData.h"
 #include "IFrameDispatcher.h"
+#include "UpdateMode.h"
 #include "VideoFramePool.h"
 
-#include "Extensions/Kinetra/ImageProcessors/UpdateMode.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MediaInfo.h"
 

@@ -1,9 +1,9 @@
 #include "VideoComponentBuilder.h"
 
 #include "CapturerAccessDeniedException.h"
-#include "Extensions/Kinetra/ImageProcessors/ImageProcessor.h"
 #include "IScreenCapturer.h"
 #include "IScreenEncoder.h"
+#include "ImageProcessor.h"
 #include "ImageProcessorMetaData.h"
 #include "MediaInfoText.h"
 #include "VideoComponentFactory.h"

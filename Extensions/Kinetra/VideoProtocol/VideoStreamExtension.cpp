@@ -6,7 +6,7 @@
 
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Properties/IProperties.h"

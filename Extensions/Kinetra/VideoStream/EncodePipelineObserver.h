@@ -7,7 +7,7 @@
 #include "VideoFeatureSupport.h"
 
 #include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-#include "Extensions/Kinetra/ImageProcessors/ImageProcessor.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareCRCDifferencerMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencerMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareResizerMetaData.h"
@@ -6,6 +5,7 @@
 #include "Extensions/Kinetra/ImageProcessors/StreamSizing.h"
 #include "Extensions/Kinetra/ImageProcessors/testing/ProcessorFrames.h"
 #include "Extensions/Kinetra/VideoComponents/CpuFeatures.h"
+#include "Extensions/Kinetra/VideoComponents/ImageProcessor.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 
 #include "utilities/Exception.h"

@@ -3,8 +3,8 @@
 #include "CxxWithPtr.h"
 #include "MediaStreamManagerObserver.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Properties/IProperties.h"
 #include "receiver/extensions/ISystemInterface.h"

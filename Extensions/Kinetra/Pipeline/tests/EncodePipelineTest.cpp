@@ -3,11 +3,11 @@
 // picture after the source is refreshed, the experience controller's quality steps, capturers
 // that refuse access, and the pipeline's faults (initialisation failures, a stopped pipeline, a
 // capture thread ending by an exception).
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Encoders/TavixEncoders/TavixEncoders.h"
 #include "Extensions/Kinetra/Pipeline/BasicExperienceController.h"
 #include "Extensions/Kinetra/Pipeline/DesktopSource.h"
 #include "Extensions/Kinetra/Pipeline/SingleVideoCodecEncodePipeline.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticCapturer.h"

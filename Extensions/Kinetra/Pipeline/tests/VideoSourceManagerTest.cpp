@@ -3,9 +3,9 @@
 // keep, rebuild or replace sources, and its faults (a rebuild retried without the lock, a
 // half-failed rebuild, removal over the table, observers that throw).
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"

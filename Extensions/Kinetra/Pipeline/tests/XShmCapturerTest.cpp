@@ -5,8 +5,8 @@
 // on a still screen waits until a client draws and then reads what it drew, marked changed there
 // and not over the whole screen.
 #include "Extensions/Kinetra/Pipeline/testing/XShmCapturer.h"
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"

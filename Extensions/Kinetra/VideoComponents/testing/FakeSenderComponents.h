@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Extensions/Kinetra/ImageProcessors/ImageProcessor.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenCapturer.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenEncoder.h"
+#include "Extensions/Kinetra/VideoComponents/ImageProcessor.h"
 
 #include <utility>
 #include <vector>

@@ -76,6 +76,31 @@ TEST(VideoComponentRegistry, TheLibrarysOwnSetRegistersWithoutCapturersOrMedia)
     EXPECT_EQ(registry.getRegisteredDecoders().size(), BuiltInComponents::standard().decoders.size());
 }
 
+BuiltInComponents oneFakeDecoder()
+{
+    BuiltInComponents set;
+    set.decoders = {[] { return decoderNamed("installed"); }};
+    return set;
+}
+
+// The program links the library's set whole, so it was installed before the test began; a registry
+// asked for the built-ins gets what the source installed then makes, and none without a source.
+TEST(VideoComponentRegistry, TheBuiltInsAreTheInstalledSourcesSet)
+{
+    const BuiltInComponents::Source library = BuiltInComponents::standardSource();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(names(VideoComponentRegistry(nullptr, true).getRegisteredDecoders()),
+              (std::vector<std::string>{"0:TavixDecoders", "1:FFMPEGDecoder"}));
+
+    BuiltInComponents::setStandardSource(&oneFakeDecoder);
+    EXPECT_EQ(names(VideoComponentRegistry(nullptr, true).getRegisteredDecoders()),
+              std::vector<std::string>{"0:installed"});
+
+    BuiltInComponents::setStandardSource(nullptr);
+    EXPECT_TRUE(VideoComponentRegistry(nullptr, true).getRegisteredDecoders().empty());
+    BuiltInComponents::setStandardSource(library);
+}
+
 TEST(VideoComponentRegistry, WithoutBuiltInsTheFirstDecoderGetsZero)
 {
     VideoComponentRegistry registry(nullptr, false);

@@ -4,9 +4,9 @@
 #include "SenderSourceLink.h"
 #include "VideoStreamSource.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Properties/IProperties.h"

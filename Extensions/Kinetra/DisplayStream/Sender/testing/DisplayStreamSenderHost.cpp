@@ -1,6 +1,6 @@
 #include "DisplayStreamSenderHost.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/testing/LoopbackCommunicator.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"

@@ -2,7 +2,6 @@
 // and the real legacy sender system: the source manager's settings and their arbitration between
 // receivers, the codec and display routers, the manager and cursor observers, the service's start,
 // stop and failed start, and the failure paths of every constructor.
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/CodecRouter.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayRouter.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamCursorObserver.h"
@@ -13,6 +12,7 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/RecordingReceiverProxy.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"

@@ -2,7 +2,7 @@
 
 #include "X264TestEncoder.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"

@@ -1,6 +1,6 @@
 #include "SenderLoopback.h"
 
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/testing/LoopbackCommunicator.h"
 #include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"

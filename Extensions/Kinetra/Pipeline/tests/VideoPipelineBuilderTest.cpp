@@ -1,4 +1,4 @@
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/DecodePipeline/testing/RawUnitDecoder.h"
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"

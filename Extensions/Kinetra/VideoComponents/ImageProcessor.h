@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ComponentConfigs.h"
+#include "ComponentOptions.h"
 #include "UpdateMode.h"
 
-#include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
-#include "Extensions/Kinetra/VideoComponents/ComponentOptions.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/VideoPoolCheckout.h"

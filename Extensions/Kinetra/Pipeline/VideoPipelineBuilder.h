@@ -1,8 +1,7 @@
 #pragma once
 
-#include "IVideoSink.h"
-#include "StreamInfo.h"
-
+#include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
+#include "Extensions/Kinetra/DecodePipeline/StreamInfo.h"
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
 #include "utilities/Exception.h"
 
@@ -54,9 +53,9 @@ public:
     }
 };
 
-// Both sides' builder. The sending side's members (createEncodePipeline, buildSingleCodecPipeline,
-// createDesktopSource) are defined with what they make, in
-// Extensions/Kinetra/Pipeline/VideoPipelineBuilderSending.cpp, which the library links.
+// Both sides' builder. It makes the decode pipeline's sinks and this folder's encode pipelines and
+// desktop sources, so it sits here, above the decode pipeline, and that folder includes nothing of
+// this one.
 class VideoPipelineBuilder : public IVideoPipelineBuilder {
 public:
     std::shared_ptr<Pipeline::IEncodePipeline>

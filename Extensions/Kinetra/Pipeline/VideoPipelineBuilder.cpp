@@ -1,7 +1,9 @@
 #include "VideoPipelineBuilder.h"
 
-#include "SingleVideoCodecSink.h"
+#include "DesktopSource.h"
+#include "SingleVideoCodecEncodePipeline.h"
 
+#include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "utilities/Exception.h"
@@ -24,6 +26,30 @@ std::uint32_t sideOf(const char* side, std::int32_t from, std::int32_t to)
 }
 
 } // namespace
+
+std::shared_ptr<Pipeline::IEncodePipeline>
+VideoPipelineBuilder::createEncodePipeline(const Pipeline::StreamConfiguration& configuration,
+                                           const std::vector<std::shared_ptr<IScreenCapturer>>& capturers)
+{
+    if (configuration.codecs.size() != 1)
+        throw Utilities::Exception("Invalid number of codecs supplied, unable to create source objects");
+    return buildSingleCodecPipeline(configuration, capturers);
+}
+
+std::shared_ptr<Pipeline::IEncodePipeline>
+VideoPipelineBuilder::buildSingleCodecPipeline(const Pipeline::StreamConfiguration& configuration,
+                                               const std::vector<std::shared_ptr<IScreenCapturer>>& capturers)
+{
+    if (capturers.empty())
+        throw Utilities::Exception("VideoPipelineBuilder::buildSingleCodecPipeline - No capturers supplied");
+    return std::make_shared<Pipeline::SingleVideoCodecEncodePipeline>(
+        Pipeline::SingleVideoCodecEncodePipeline::buildSingleSource(configuration, capturers.front()));
+}
+
+std::shared_ptr<Pipeline::IVideoSource> VideoPipelineBuilder::createDesktopSource(CapturerConfig config)
+{
+    return std::make_shared<Pipeline::DesktopSource>(std::move(config));
+}
 
 std::shared_ptr<IVideoSink>
 VideoPipelineBuilder::createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
