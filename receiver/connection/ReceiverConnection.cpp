@@ -37,7 +37,7 @@ PropertyInfo defaultInfo(const char* name, const char* value)
 } // namespace
 
 ReceiverConnection::ReceiverConnection(std::string host, unsigned int port, IConnectionSession& session)
-    : m_host(std::move(host)), m_port(port), m_id(session.getId()),
+    : m_session(session), m_host(std::move(host)), m_port(port), m_id(session.getId()),
       m_globalProperties(PropertiesGlobalAccessor::PropertiesPtr()),
       m_statistics(Cxx::buildPath(Utilities::StatisticsAccessor::delimiter(), "Connection", m_id))
 {
@@ -106,6 +106,13 @@ std::int32_t ReceiverConnection::role()
 }
 
 void ReceiverConnection::reportIssue(IssuerRecommendation, const std::string&, const std::string&) {}
+
+void ReceiverConnection::reportRefusedDisplay(const DisplayRefusal& refusal)
+{
+    LOG_INFO("display " << refusal.display << " of connection " << m_id
+                        << " was refused by its budget for decoded pictures; the person is told");
+    m_session.displayRefused(refusal);
+}
 
 void ReceiverConnection::setUserData(std::shared_ptr<UserData> data)
 {

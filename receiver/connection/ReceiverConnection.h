@@ -53,6 +53,9 @@ public:
     // Accepted and ignored.
     void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
                      const std::string& message) override;
+    // Passed to the session (IConnectionSession::displayRefused), which tells the person; never
+    // waits for it.
+    void reportRefusedDisplay(const DisplayRefusal& refusal) override;
     void setUserData(std::shared_ptr<UserData> data) override;
     std::shared_ptr<UserData> getUserData() override;
     void updateNetworkStatus(NetworkStatus status) override;
@@ -90,6 +93,7 @@ private:
     };
 
     mutable std::mutex m_mutex;
+    IConnectionSession& m_session;
     const std::string m_host;
     const unsigned int m_port;
     const unsigned int m_id;

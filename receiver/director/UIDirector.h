@@ -4,6 +4,7 @@
 
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 #include "receiver/connection/EmbeddedUtilities.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/security/CertificateChain.h"
 
 #include "mediaStream/receive/IDisplayMessage.h"
@@ -31,6 +32,7 @@ class QPixmap;
 class QSplashScreen;
 class QTimer;
 class TavixMainWindow;
+class TavixMessageBox;
 
 namespace Security {
 class CertificatePrompt;
@@ -401,6 +403,13 @@ public slots:
     // the box says what was refused (reason: the size and the limit) in place of the advice to
     // check the address. UI thread.
     void slotConnectRefused(IReceiverSession& session, const QString& reason);
+    // A display of a connected session that its connection's budget refused: the status line
+    // names it, and a box that is not modal says what was refused and why, with the figures; the
+    // connection and the other displays go on. While a session's box is open, its later refusals
+    // reach the status line only, so a sender cannot pile boxes up. UI thread.
+    void slotDisplayRefused(IReceiverSession& session, const DisplayRefusal& refusal);
+    // The text of that box.
+    static QString displayRefusalText(const DisplayRefusal& refusal);
     // Also the slot of a codec-type mismatch.
     void slotConnectionTypeMismatch(IReceiverSession& session);
     // Status texts of work in progress; any thread.
@@ -522,6 +531,8 @@ private:
     std::map<DisplayView*, IDisplayViewWindow*> m_viewWindows;
     std::map<int, DisplayView*> m_displayViews;
     std::map<int, IReceiverSession*> m_sessions;
+    // Each session's open box of a refused display (slotDisplayRefused); gone once closed.
+    std::map<int, QPointer<TavixMessageBox>> m_refusalBoxes;
     std::map<int, QString> m_hostnames;
     std::map<int, std::shared_ptr<InputSystemFacade>> m_inputFacades;
     std::map<int, AudioSession*> m_audioSessions;

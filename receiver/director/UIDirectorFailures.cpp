@@ -1,6 +1,6 @@
 // The UI director's answers to a failed connect: the control panel back to idle, the status text of
-// the failure and its entry of the error table; and the connection-state signals that the sessions'
-// input systems follow.
+// the failure and its entry of the error table; a display refused on a connected session; and the
+// connection-state signals that the sessions' input systems follow.
 #include "UIDirector.h"
 
 #include "ZqStatusHandler.h"
@@ -9,9 +9,12 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Error.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/UserProperties.h"
+#include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -67,6 +70,7 @@ void UIDirector::initFailureSignals(IReceiverSession& session)
     connect(&session, &S::signalAuthenticationCancelled, this, &UIDirector::slotAuthenticationCancelled, direct);
     connect(&session, &S::signalUnableToConnect, this, &UIDirector::slotUnableToConnect, direct);
     connect(&session, &S::signalConnectRefused, this, &UIDirector::slotConnectRefused, direct);
+    connect(&session, &S::signalDisplayRefused, this, &UIDirector::slotDisplayRefused, direct);
     connect(&session, &S::signalVantorConsoleEnabledException, this, &UIDirector::slotVantorConsoleEnabledException,
             direct);
     connect(&session, &S::signalAuthorizing, this, &UIDirector::slotAuthorizing, direct);
@@ -177,6 +181,43 @@ void UIDirector::slotConnectRefused(IReceiverSession&, const QString& reason)
     const QString text = QCoreApplication::translate("QObject", "Unable to connect to Sender.") + "\n\n" +
                          QCoreApplication::translate("QObject", "The Sender's desktop was refused: %1.").arg(reason);
     Error::showCustomError(Messages::Id::LAST_ID, text, m_controlPanel.data());
+}
+
+QString UIDirector::displayRefusalText(const DisplayRefusal& refusal)
+{
+    // The display's name may be the sender's text: every piece goes in at once, so that nothing
+    // in one is read as a place for the next.
+    const QString display = QString::fromStdString(refusal.display);
+    QString why;
+    if (refusal.decoderLimit != 0) {
+        why = QCoreApplication::translate("QObject", "%1 would be one decoder past the %2 a connection may make")
+                  .arg(display, QString::number(refusal.decoderLimit));
+    } else {
+        why = QCoreApplication::translate("QObject",
+                                          "%1 declares a picture of %2x%3 with %4 reference and %5 reordered "
+                                          "pictures, which its decoder would hold in %6 bytes, past this "
+                                          "connection's budget of %7 bytes for decoded pictures (%8 in use by its "
+                                          "other displays)")
+                  .arg(display, QString::number(refusal.width), QString::number(refusal.height),
+                       QString::number(refusal.referenceFrames), QString::number(refusal.reorderFrames),
+                       QString::number(refusal.bytes), QString::number(refusal.budgetBytes),
+                       QString::number(refusal.bytesInUse));
+    }
+    return QCoreApplication::translate("QObject", "A display of the Sender was refused: %1.").arg(why) + "\n\n" +
+           QCoreApplication::translate("QObject", "The other displays go on; this one stays dark.");
+}
+
+void UIDirector::slotDisplayRefused(IReceiverSession& session, const DisplayRefusal& refusal)
+{
+    TELVANE_ASSERT_UI_THREAD();
+    m_statusHandler->displayRefused(refusal.display);
+    QPointer<TavixMessageBox>& open = m_refusalBoxes[session.getId()];
+    if (open) {
+        LOG_INFO("session " << session.getId() << ": display " << refusal.display
+                            << " refused while the box of an earlier refusal is open; shown on the status line");
+        return;
+    }
+    open = Error::showNotice(displayRefusalText(refusal), m_controlPanel.data());
 }
 
 void UIDirector::slotConnectionTypeMismatch(IReceiverSession&)

@@ -92,6 +92,11 @@ void ZqStatusHandler::authenticationCancelled()
     issueStatusEvent(QString(), STATUS_FINAL);
 }
 
+void ZqStatusHandler::displayRefused(const std::string& display)
+{
+    issueStatusEvent(translated("Display Refused (%1)").arg(QString::fromUtf8(display.c_str())), STATUS_FINAL);
+}
+
 void ZqStatusHandler::issueStatusEvent(const QString& text, StatusMessageType type)
 {
     postStatusEvent(ZqStatusEvent(text.toUtf8().toStdString(), type));

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 // Makes the connection status texts ("Connecting to" a sender, "Authenticating", the failures) and
 // posts each one as a ZqStatusEvent to every receiver, in list order, each receiver with an event of
 // its own. The texts are translated in the context "QObject"; a null host gives the short form. The
@@ -29,6 +31,8 @@ public:
     void connectTimeout();
     void dnsLookupFailed();
     void authenticationCancelled();
+    // A display of a connected session refused; display names it as the log does (UTF-8).
+    void displayRefused(const std::string& display);
 
     void issueStatusEvent(const QString& text, StatusMessageType type);
     // Posts a copy of event to every receiver; the caller keeps event.

@@ -6,6 +6,7 @@
 #include "core/LegacyProtocol/Session/SessionIntf.h"
 #include "receiver/connection/EmbeddedUtilities.h"
 #include "receiver/connection/ProxyContainer.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/session/ConnectionStatus.h"
 #include "receiver/session/SessionFwd.h"
@@ -245,6 +246,10 @@ signals:
     // In place of signalUnableToConnect when the receiver refused what the sender offered (a
     // desktop past the size limit); reason names it, the size and the limit. UI thread.
     void signalConnectRefused(IReceiverSession& session, const QString& reason);
+    // A display of the connected session that its connection's budget for decoded pictures
+    // refused (once a display and stream generation): that display stays dark, the others and the
+    // connection go on. UI thread.
+    void signalDisplayRefused(IReceiverSession& session, const DisplayRefusal& refusal);
     void signalVantorConsoleEnabledException(IReceiverSession& session);
     void signalConnectionOk(IReceiverSession& session);
     void signalConnectionWarning(IReceiverSession& session);

@@ -77,6 +77,9 @@ public:
     unsigned int getId() const override;
     QWidget* getDisplayView() const override;
     std::unique_ptr<IConnectSequence> createConnectSequence(ReceiverConnection& connection) override;
+    // Posted to the UI thread, where signalDisplayRefused tells the person; returns at once. Any
+    // thread; dropped once the session is being destroyed.
+    void displayRefused(const DisplayRefusal& refusal) override;
 
     // IReceiverSession.
     bool connectToSender() override;

@@ -2,6 +2,7 @@
 // thread, and the authentication failures and status reports that become events and signals.
 #include "ReceiverSession.h"
 
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/security/SecurityTypes.h"
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectReconnectThread.h"
@@ -10,6 +11,7 @@
 
 #include <IceUtil/Exception.h>
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
 
 namespace Receiver {
@@ -87,6 +89,17 @@ bool ReceiverSession::postCustomEvent(QEvent* event)
         std::rethrow_exception(failure);
     }
     return handled;
+}
+
+void ReceiverSession::displayRefused(const DisplayRefusal& refusal)
+{
+    if (m_destroying.load()) {
+        return;
+    }
+    // The decoder's thread that refused goes on at once: the person is told on the UI thread, and
+    // a session destroyed before then takes the call with it.
+    QMetaObject::invokeMethod(
+        this, [this, refusal] { emit signalDisplayRefused(*this, refusal); }, Qt::QueuedConnection);
 }
 
 void ReceiverSession::connected(LegacyProtocol::DisplaySize size)

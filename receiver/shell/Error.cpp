@@ -2,13 +2,17 @@
 
 #include "ErrorEvent.h"
 #include "ErrorHandler.h"
+#include "ReceiverProgramInfo.h"
 #include "receiver/globals/Globals.h"
 
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "utilities/CustomEventInvoker.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #include <map>
 #include <vector>
@@ -326,6 +330,31 @@ void Error::showCustomError(Messages::Id::Value id, const QString& text, QWidget
         return;
     }
     Utilities::CustomEventInvoker::invoke(handler, new ErrorEvent(id, text, parent, std::move(closed)));
+}
+
+TavixMessageBox* Error::showNotice(const QString& text, QWidget* parent)
+{
+    TELVANE_ASSERT_UI_THREAD();
+    if (!Globals::isShowGuiDialogs.load()) {
+        return nullptr;
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        LOG_ERROR("no Qt application; notice is not shown");
+        return nullptr;
+    }
+    ReceiverProgramInfo* info = ReceiverProgramInfo::Instance();
+    if (parent == nullptr) {
+        parent = ErrorHandler::iconParent();
+        parent->setWindowIcon(QIcon(*info->getIcon()));
+    }
+    auto* box = new TavixMessageBox(parent, info->getProductName(), QString(), QMessageBox::Warning);
+    box->setMinimumWidth(300);
+    box->setIcon(QMessageBox::Warning, QString());
+    box->setPlainText(text);
+    setFixedWindowSize(box, text.size());
+    LOG_INFO("Error::showNotice - notice shown");
+    box->showWithoutWaiting();
+    return box;
 }
 
 } // namespace Receiver

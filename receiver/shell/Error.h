@@ -28,6 +28,10 @@ public:
     // answered, or at once when no box is shown (dialogs off, no Qt application).
     static void showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent,
                                 std::function<void()> closed = {});
+    // Shows free text (plain, never rendered) as a warning the person reads without being stopped:
+    // a box that is not modal, shown before this returns. UI thread. The box deletes itself when
+    // closed (hold it by QPointer); null when nothing is shown (dialogs off, no Qt application).
+    static TavixMessageBox* showNotice(const QString& text, QWidget* parent);
 
     // The text of id, pieces translated in the context "QObject"; empty for an id not in the table.
     static QString getErrorString(ErrorId id);

@@ -1,6 +1,6 @@
 #include "H264PictureBudget.h"
 
-#include "utilities/Exception.h"
+#include "H264BudgetRefusal.h"
 
 #include <algorithm>
 #include <string>
@@ -31,15 +31,17 @@ void H264PictureBudget::admit(const Entry* entry, std::uint64_t bytes, const H26
                               const std::string& what) const
 {
     if (!entry && m_entries.size() >= m_limits.maxPipelines)
-        throw Utilities::Exception("H264PictureBudget - " + what + " would be one decode pipeline past the " +
-                                   std::to_string(m_limits.maxPipelines) + " a connection may make");
+        throw H264BudgetRefusal::ofDecoders("H264PictureBudget - " + what + " would be one decode pipeline past the " +
+                                                std::to_string(m_limits.maxPipelines) + " a connection may make",
+                                            picture, m_limits.maxPipelines);
     const std::uint64_t others = m_bytesInUse - (entry ? entry->counted() : 0);
     if (bytes > m_limits.maxBytes - std::min(others, m_limits.maxBytes))
-        throw Utilities::Exception("H264PictureBudget - " + what + " declares a picture of " +
-                                   std::to_string(picture.width) + "x" + std::to_string(picture.height) + " (" +
-                                   std::to_string(picture.pixels) + " pixels, " + bytesText(bytes) +
-                                   " held by its decoder), past the connection's " + std::to_string(m_limits.maxBytes) +
-                                   "-byte budget (" + std::to_string(others) + " in use by its other pipelines)");
+        throw H264BudgetRefusal::ofBytes(
+            "H264PictureBudget - " + what + " declares a picture of " + std::to_string(picture.width) + "x" +
+                std::to_string(picture.height) + " (" + std::to_string(picture.pixels) + " pixels, " +
+                bytesText(bytes) + " held by its decoder), past the connection's " + std::to_string(m_limits.maxBytes) +
+                "-byte budget (" + std::to_string(others) + " in use by its other pipelines)",
+            picture, bytes, m_limits.maxBytes, others);
 }
 
 void H264PictureBudget::recount()

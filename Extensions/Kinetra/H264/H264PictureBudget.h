@@ -61,8 +61,9 @@ public:
 
     // A picture the owner's decoder is asked for: charged when it costs more than the owner's
     // charge so far (a first charge makes the owner one of the pipelines). Throws
-    // Utilities::Exception naming what (a text for the log) when the owner would be one pipeline
-    // too many or the picture does not fit beside the other owners'; nothing changes then.
+    // H264BudgetRefusal naming what (a text for the log), with the figures, when the owner would be
+    // one pipeline too many or the picture does not fit beside the other owners'; nothing changes
+    // then.
     void charge(Owner owner, const H264DeclaredPicture& picture, const std::string& what);
     // A new stream of the owner's that is about to replace its decoder: held beside its charge
     // (the larger of the two counts) until commit or cancel. Throws as charge does.

@@ -3,10 +3,12 @@
 #include "MediaStreamFeedbackController.h"
 
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
+#include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/IConnection.h"
 #include "receiver/display/ILocalCursor.h"
 #include "utilities/CxxConvert.h"
@@ -53,6 +55,21 @@ const char kIssuer[] = "I don't know";
 {
     LOG_WARN("Refused a MediaStream video unit: " << reason);
     throw InvalidUnitException("MediaStream video unit: " + reason);
+}
+
+DisplayRefusal displayRefusal(const H264BudgetRefusal& refusal, std::string display)
+{
+    DisplayRefusal shown;
+    shown.display = std::move(display);
+    shown.width = refusal.picture().width;
+    shown.height = refusal.picture().height;
+    shown.referenceFrames = refusal.picture().referenceFrames;
+    shown.reorderFrames = refusal.picture().reorderFrames;
+    shown.bytes = refusal.bytes();
+    shown.budgetBytes = refusal.budgetBytes();
+    shown.bytesInUse = refusal.bytesInUse();
+    shown.decoderLimit = refusal.decoderLimit();
+    return shown;
 }
 
 [[noreturn]] void refuse(const char* message)
@@ -267,14 +284,17 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
 
 void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex, const H264DeclaredPicture& picture)
 {
+    const std::string display = "slice " + std::to_string(sliceIndex);
     try {
-        m_budget.charge(sliceIndex, picture, "slice " + std::to_string(sliceIndex));
-    } catch (const Utilities::Exception& error) {
+        m_budget.charge(sliceIndex, picture, display);
+    } catch (const H264BudgetRefusal& error) {
         // The log is not where a person looks for why a display stays dark: the connection hears
-        // of it too, once a slice and generation.
-        if (m_refusedSlices.emplace(sliceIndex, error.what()).second)
+        // of it too, and tells the person, once a slice and generation.
+        if (m_refusedSlices.emplace(sliceIndex, error.what()).second) {
             m_connection->reportIssue(IssuerRecommendation(0), kIssuer,
                                       std::string("Refused a MediaStream video unit: ") + error.what());
+            m_connection->reportRefusedDisplay(displayRefusal(error, display));
+        }
         refuseUnit(error.what());
     }
 }

@@ -43,10 +43,10 @@ struct WaitingLimits {
 // (in slice order) and starts them. Every sequence parameter set a slice's units carry is charged to
 // the connection's H264PictureBudget (one slice a pipeline, its decoder's pictures in bytes), not
 // only its first unit's; a unit past it is refused with a warning before anything is made for it or
-// decoded from it, and the connection is told (IConnection::reportIssue, once a slice and
-// generation). A slice whose first unit is refused so stays without a pipeline until the next
-// generation, and the scene is configured with the slices admitted. It also passes
-// "ImageCodec.Quality" to the sender and the
+// decoded from it, and the connection is told (IConnection::reportIssue and, with the figures for
+// the person, IConnection::reportRefusedDisplay, once a slice and generation). A slice whose first
+// unit is refused so stays without a pipeline until the next generation, and the scene is
+// configured with the slices admitted. It also passes "ImageCodec.Quality" to the sender and the
 // sender's cursor to the compositor's local cursor.
 //
 // Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises

@@ -4,9 +4,11 @@
 #include "TraceLog.h"
 #include "VideoStreamTranslations.h"
 
+#include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -186,6 +188,7 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
         if (m_connection) {
             m_connection->reportIssue(IssuerRecommendation(2), m_ownerId, "Failed to create decode pipeline");
         }
+        reportRefusedDisplay(failure, info.source.name);
     }
     // The replaced sink's decode thread is joined here, outside the lock the units take.
     previous.reset();
@@ -281,11 +284,30 @@ bool EncodePipelineObserver::chargeParameterSets(const DecoderData& data, const 
                 m_connection->reportIssue(IssuerRecommendation(0), m_ownerId,
                                           std::string("unit dropped: ") + failure.what());
             }
+            reportRefusedDisplay(failure, source);
         } else {
             LOG_DEBUG("unit dropped (" << refused << " so far): " << failure.what());
         }
         return false;
     }
+}
+
+void EncodePipelineObserver::reportRefusedDisplay(const std::exception& failure, const std::string& source) const
+{
+    const auto* refusal = dynamic_cast<const H264BudgetRefusal*>(&failure);
+    if (!m_connection || refusal == nullptr)
+        return;
+    DisplayRefusal shown;
+    shown.display = source + " (" + m_name + ")";
+    shown.width = refusal->picture().width;
+    shown.height = refusal->picture().height;
+    shown.referenceFrames = refusal->picture().referenceFrames;
+    shown.reorderFrames = refusal->picture().reorderFrames;
+    shown.bytes = refusal->bytes();
+    shown.budgetBytes = refusal->budgetBytes();
+    shown.bytesInUse = refusal->bytesInUse();
+    shown.decoderLimit = refusal->decoderLimit();
+    m_connection->reportRefusedDisplay(shown);
 }
 
 std::uint64_t EncodePipelineObserver::refusedPictureUnits() const

@@ -11,6 +11,7 @@
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@ class ICompositor;
 // Every decoder it makes is charged to the connection's budget until it is gone: a sink replaced by
 // a new stream's, or left when the observer goes, keeps its charge (H264PictureBudget::retire)
 // until the last holder lets go of it, and its units are held to the connection's unit account.
+// A decoder the budget refuses (at a stream's start, or the first of its units refused) is reported
+// to the connection for the person (IConnection::reportRefusedDisplay) beside its log line.
 //
 // Threads: the sender's notices arrive on Ice server threads. Stream starts and stops are handled
 // one at a time; the sink and the codec table are swapped together under a short lock that the
@@ -76,6 +79,9 @@ private:
     H264PictureBudget::Owner budgetOwner() const;
     // Charges the H.264 unit's parameter sets; false (logged) when the unit must be dropped.
     bool chargeParameterSets(const DecoderData& data, const std::string& source);
+    // A failure that is the budget's refusal of the source's decoder reaches the person through
+    // the connection; any other failure is the log's alone.
+    void reportRefusedDisplay(const std::exception& failure, const std::string& source) const;
 
     IConnection* m_connection;
     std::string m_ownerId;

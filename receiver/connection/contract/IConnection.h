@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Network/INetwork.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/NetworkStatus.h"
 #include "utilities/Version.h"
 
@@ -61,4 +62,9 @@ public:
     virtual IConnectSequence* connectSequence() = 0;
     virtual bool isConnectionLossless() const = 0;
     virtual void createConnectionProperties() = 0;
+    // A display the connection's budget for decoded pictures refused, once a display and stream
+    // generation, from the thread that refused it (a decoder's or the network's): the one report
+    // that reaches the person, where reportIssue's reach only the log. Must not wait for the
+    // person. Added last, so the operations before it keep their places; the default ignores it.
+    virtual void reportRefusedDisplay(const DisplayRefusal&) {}
 };

@@ -5,6 +5,8 @@
 #include "receiver/director/ZqStatusHandler.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/connection/ReceiverConnection.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
@@ -377,6 +379,107 @@ TEST_F(StatusFailuresTest, ARefusedDesktopTellsThePersonItsSizeAndTheLimit)
                                                  "desktop of 65536 x 65536 exceeds the largest side of 32768.");
     EXPECT_TRUE(boxes.panelResetFirst.front()) << "Connect was enabled again before the box showed";
     EXPECT_TRUE(shownErrors(log).empty()) << "no error of the table, the address advice among them";
+}
+
+// The boxes shown since it was made, left open: their texts, and each box while it lives.
+class OpenBoxWatcher : public QObject {
+public:
+    OpenBoxWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    ~OpenBoxWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<TavixMessageBox*>(object);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            texts.push_back(box->text());
+            boxes.emplace_back(box);
+        }
+        return false;
+    }
+
+    std::vector<QString> texts;
+    std::vector<QPointer<TavixMessageBox>> boxes;
+};
+
+DisplayRefusal refusalOfBytes(const char* display)
+{
+    DisplayRefusal refusal;
+    refusal.display = display;
+    refusal.width = 7680;
+    refusal.height = 4320;
+    refusal.referenceFrames = 4;
+    refusal.reorderFrames = 2;
+    refusal.bytes = 1078272000;
+    refusal.budgetBytes = 4313088000;
+    refusal.bytesInUse = 3234816000;
+    return refusal;
+}
+
+// A display refused on a connected session, told by the session's own connection on a decoder's
+// thread: the status line names it, and a box that is not modal says what was refused and why,
+// with its figures, while the UI thread goes on (the box is open and the test runs). While it is
+// open a second refusal reaches the status line only; once closed, the next shows its box. The
+// connection's other reports (recommendations 0 and 2) show nothing.
+TEST_F(StatusFailuresTest, ARefusedDisplayTellsThePersonOnceWithoutStoppingTheUserInterface)
+{
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    ReceiverConnection connection("127.0.0.1", 4000, *session);
+    OpenBoxWatcher boxes;
+    Utilities::Testing::LogCapture log;
+    std::thread decoder([&connection] {
+        connection.reportIssue(IssuerRecommendation(0), "I don't know",
+                               "Unable to retrieve the size of the stream to decode");
+        connection.reportIssue(IssuerRecommendation(2), "object-7", "Sender is busy");
+        connection.reportIssue(IssuerRecommendation(0), "EncodePipelineObserver/Display 0/Default",
+                               "unit dropped: codec id 9 is not one of the stream's codecs");
+        connection.reportRefusedDisplay(refusalOfBytes("slice 4"));
+    });
+    decoder.join();
+    expectStatusLine(log, "Display Refused (slice 4)");
+    ASSERT_TRUE(spinUntil([&] { return boxes.texts.size() == 1; }));
+    EXPECT_EQ(boxes.texts.front().toStdString(),
+              "A display of the Sender was refused: slice 4 declares a picture of 7680x4320 with 4 reference and 2 "
+              "reordered pictures, which its decoder would hold in 1078272000 bytes, past this connection's budget "
+              "of 4313088000 bytes for decoded pictures (3234816000 in use by its other displays).\n\nThe other "
+              "displays go on; this one stays dark.");
+    QPointer<TavixMessageBox> first = boxes.boxes.front();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(first->isVisible()) << "shown, and the UI thread went on without an answer";
+    EXPECT_EQ(log.linesWith("StatusWidget - status line: \"").size(),
+              log.linesWith("StatusWidget - status line: \"Display Refused (slice 4)\"").size())
+        << "the other reports put nothing on the status line";
+
+    emit session->signalDisplayRefused(*session, refusalOfBytes("slice 5"));
+    expectStatusLine(log, "Display Refused (slice 5)");
+    EXPECT_EQ(boxes.texts.size(), 1u) << "no second box while the first is open";
+
+    first->body()->okPB->click();
+    ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
+    DisplayRefusal byDecoders;
+    byDecoders.display = "slice 16";
+    byDecoders.width = 1920;
+    byDecoders.height = 1080;
+    byDecoders.decoderLimit = 16;
+    emit session->signalDisplayRefused(*session, byDecoders);
+    ASSERT_TRUE(spinUntil([&] { return boxes.texts.size() == 2; }));
+    EXPECT_EQ(boxes.texts.back().toStdString(),
+              "A display of the Sender was refused: slice 16 would be one decoder past the 16 a connection may "
+              "make.\n\nThe other displays go on; this one stays dark.");
+    if (boxes.boxes.back()) {
+        boxes.boxes.back()->body()->okPB->click();
+    }
+    EXPECT_TRUE(shownErrors(log).empty()) << "no error of the table";
+}
+
+// A sender's display name is shown as it is, never read as the text's own places.
+TEST(DisplayRefusalTextTest, TheDisplaysNameIsShownAsItIs)
+{
+    const QString text = UIDirector::displayRefusalText(refusalOfBytes("Display %2 <b>%8</b>"));
+    EXPECT_TRUE(text.startsWith("A display of the Sender was refused: Display %2 <b>%8</b> declares a picture of "
+                                "7680x4320"))
+        << text.toStdString();
 }
 
 TEST_F(StatusFailuresTest, AFailureOnAConnectThreadResetsThePanelBeforeItsBoxShows)

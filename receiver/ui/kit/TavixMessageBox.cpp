@@ -190,6 +190,16 @@ void TavixMessageBox::show()
     loop->exec();
 }
 
+void TavixMessageBox::showWithoutWaiting()
+{
+    setModal(false);
+    fitToMessage();
+    centreOnScreen();
+    TavixMainWindow::show();
+    raise();
+    m_body->okPB->setFocus();
+}
+
 void TavixMessageBox::onOkClicked()
 {
     m_accepted = true;

@@ -41,6 +41,9 @@ public:
     // Sizes the box to its message (at most the body's width), centres it on its screen, shows it
     // and waits in a modal loop until the box is destroyed.
     void show();
+    // The same for a notice the person may read while going on with the other windows: the box is
+    // not modal, and this returns once it is shown; it deletes itself when closed.
+    void showWithoutWaiting();
 
     QMessageBox::Icon iconKind() const { return m_icon; }
     QString heading() const;

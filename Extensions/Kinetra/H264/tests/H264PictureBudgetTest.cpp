@@ -1,4 +1,5 @@
 #include "Extensions/Kinetra/H264/H264PictureBudget.h"
+#include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
@@ -652,6 +653,52 @@ TEST(H264PictureBudget, ARestartKeepsTheOldChargeUntilTheNewDecoderTakesOver)
     budget.clear();
     EXPECT_EQ(budget.bytesInUse(), 0u);
     EXPECT_EQ(budget.pipelines(), 0u);
+}
+
+// A refusal carries what it was refused on, for the person: the picture and the bytes beside the
+// budget and the other decoders' use, or the decoder limit; its text is the log's.
+TEST(H264PictureBudget, ARefusalCarriesItsFigures)
+{
+    const H264DeclaredPicture large = display(7680, 4320, 4, 2), small = H264DeclaredPicture::ofSize(176, 144);
+    const struct {
+        const char* name;
+        H264PictureBudget::Limits limits;
+        H264DeclaredPicture asked;
+        std::uint64_t bytes;
+        std::uint64_t bytesInUse;
+        std::size_t decoderLimit;
+        const char* text;
+    } cases[] = {
+        {"bytes",
+         {16, large.bytesHeld() + small.bytesHeld() / 2},
+         large,
+         large.bytesHeld(),
+         small.bytesHeld(),
+         0,
+         "-byte budget"},
+        {"decoders", {1, 4 * large.bytesHeld()}, large, 0, 0, 1, "one decode pipeline past the 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        H264PictureBudget budget(c.limits);
+        budget.charge(1, small, "slice 1");
+        try {
+            budget.charge(2, c.asked, "slice 2");
+            ADD_FAILURE() << "admitted";
+        } catch (const H264BudgetRefusal& refusal) {
+            EXPECT_EQ(refusal.picture().width, c.asked.width);
+            EXPECT_EQ(refusal.picture().height, c.asked.height);
+            EXPECT_EQ(refusal.picture().referenceFrames, 4u);
+            EXPECT_EQ(refusal.picture().reorderFrames, 2u);
+            EXPECT_EQ(refusal.bytes(), c.bytes);
+            EXPECT_EQ(refusal.budgetBytes(), c.decoderLimit != 0 ? 0u : c.limits.maxBytes);
+            EXPECT_EQ(refusal.bytesInUse(), c.bytesInUse);
+            EXPECT_EQ(refusal.decoderLimit(), c.decoderLimit);
+            EXPECT_NE(std::string(refusal.what()).find(c.text), std::string::npos) << refusal.what();
+            EXPECT_EQ(std::string(refusal.what()).rfind("H264PictureBudget - slice 2 ", 0), 0u) << refusal.what();
+        }
+        EXPECT_EQ(budget.pipelines(), 1u) << "nothing changes with a refusal";
+    }
 }
 
 struct X264Case {

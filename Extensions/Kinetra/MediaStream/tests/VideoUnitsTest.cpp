@@ -198,6 +198,7 @@ TEST_F(VideoUnitsTest, UnitWithoutSequenceParameterSetAsksForAnIntraFrame)
     EXPECT_EQ(connection.issues()[0].recommendation, 0);
     EXPECT_EQ(connection.issues()[0].reporter, "I don't know");
     EXPECT_EQ(connection.issues()[0].message, "Unable to retrieve the size of the stream to decode");
+    EXPECT_TRUE(connection.refusals().empty()) << "a report for the log alone, not a refused display";
     EXPECT_TRUE(compositor->sceneList().empty());
     manager->onVideoUpdate(kGeneration, 0, 1, units()[0]);
     EXPECT_EQ(manager->pipelineCount(), 1u);
@@ -322,6 +323,7 @@ TEST_F(VideoUnitsTest, NotificationTextBecomesAnIssue)
     EXPECT_EQ(connection.issues()[0].recommendation, 2);
     EXPECT_EQ(connection.issues()[0].reporter, "object-7");
     EXPECT_EQ(connection.issues()[0].message, "Sender is busy");
+    EXPECT_TRUE(connection.refusals().empty());
     try {
         NotificationServant none(ConnectionHolder{});
         ADD_FAILURE();
@@ -658,6 +660,21 @@ TEST_F(VideoUnitsTest, FourX264EightKDisplaysAreAdmittedAndAFifthsRefusalIsRepor
               0u)
         << issues[0].message;
     EXPECT_NE(issues[0].message.find("-byte budget"), std::string::npos) << issues[0].message;
+    // The person's report: the display, its picture and the budget's figures.
+    const auto refusals = connection.refusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    const H264DeclaredPicture declared = H264DeclaredPicture::largestIn(sets, sets.size());
+    EXPECT_EQ(refusals[0].display, "slice 4");
+    EXPECT_EQ(refusals[0].width, 7680u);
+    EXPECT_EQ(refusals[0].height, 4320u);
+    EXPECT_EQ(refusals[0].referenceFrames, declared.referenceFrames);
+    EXPECT_EQ(refusals[0].reorderFrames, declared.reorderFrames);
+    EXPECT_EQ(refusals[0].bytes, declared.bytesHeld());
+    EXPECT_EQ(refusals[0].budgetBytes, H264PictureBudget::kLimits.maxBytes);
+    EXPECT_EQ(refusals[0].bytesInUse, 4 * declared.bytesHeld());
+    EXPECT_EQ(refusals[0].decoderLimit, 0u);
+    EXPECT_NE(issues[0].message.find(std::to_string(refusals[0].bytes) + " bytes held"), std::string::npos)
+        << "the log and the person read the same figures: " << issues[0].message;
     ASSERT_EQ(compositor->sceneList().size(), 1u);
     EXPECT_EQ(compositor->sceneList()[0].size(), 4u);
 
@@ -667,6 +684,7 @@ TEST_F(VideoUnitsTest, FourX264EightKDisplaysAreAdmittedAndAFifthsRefusalIsRepor
                  InvalidUnitException);
     EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, 0, 5, withTrailer(sets, trailer(0, 0, 0, 0, 0, 5))));
     EXPECT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.refusals().size(), 1u);
     EXPECT_EQ(log.linesWith("-byte budget").size(), 1u);
     EXPECT_EQ(manager->pipelineCount(), 4u);
     for (const auto& decoder : decoders)
@@ -706,6 +724,11 @@ TEST_F(VideoUnitsTest, TheSlicesAdmittedAreShownBesideRefusedOnes)
     EXPECT_TRUE(compositor->framesOf(2).empty());
     EXPECT_EQ(control->fullScreen, 0);
     EXPECT_EQ(connection.issues().size(), 2u);
+    // Each refused slice reaches the person once this generation, named as the log names it.
+    ASSERT_EQ(connection.refusals().size(), 2u);
+    EXPECT_EQ(connection.refusals()[0].display, "slice 3");
+    EXPECT_EQ(connection.refusals()[1].display, "slice 2");
+    EXPECT_EQ(connection.refusals()[0].budgetBytes, budget.maxBytes);
 
     const std::vector<long long> next{kGeneration[0] + 1, kGeneration[1]};
     send(next, 3, 0);

@@ -6,6 +6,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderServices.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Statistics/Statistics.h"
@@ -34,7 +35,7 @@ struct ReportedIssue {
 };
 
 // A connection with its own property set (a child of the host's, as the program makes it) that
-// keeps every reported issue. Any thread.
+// keeps every reported issue and refused display. Any thread.
 class ReportingConnection : public NullConnection {
 public:
     explicit ReportingConnection(std::shared_ptr<Utilities::IProperties> props) : m_properties(std::move(props)) {}
@@ -46,16 +47,27 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_issues.push_back({static_cast<int>(recommendation), reporter, message});
     }
+    void reportRefusedDisplay(const DisplayRefusal& refusal) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refusals.push_back(refusal);
+    }
     std::vector<ReportedIssue> issues() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_issues;
+    }
+    std::vector<DisplayRefusal> refusals() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_refusals;
     }
 
 private:
     std::shared_ptr<Utilities::IProperties> m_properties;
     mutable std::mutex m_mutex;
     std::vector<ReportedIssue> m_issues;
+    std::vector<DisplayRefusal> m_refusals;
 };
 
 // The sender's side of the capability query: answers with the text the test sets.

@@ -34,6 +34,18 @@ void ClientConnection::reportIssue(IssuerRecommendation recommendation, const st
     m_issues.push_back({static_cast<int>(recommendation), reporter, message});
 }
 
+void ClientConnection::reportRefusedDisplay(const DisplayRefusal& refusal)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusals.push_back(refusal);
+}
+
+std::vector<DisplayRefusal> ClientConnection::refusals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusals;
+}
+
 std::vector<Issue> ClientConnection::issues() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,6 +4,7 @@
 
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Statistics/Statistics.h"
 
@@ -27,7 +28,8 @@ struct Issue {
 };
 
 // The receiver's connection as the VideoStream client sees it: a network, a property system with
-// the settings the client reads, a statistics tree, and the issues reported. Any thread.
+// the settings the client reads, a statistics tree, and the issues and refused displays reported.
+// Any thread.
 class ClientConnection : public NullConnection {
 public:
     ClientConnection();
@@ -37,6 +39,8 @@ public:
     void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
                      const std::string& message) override;
     std::vector<Issue> issues() const;
+    void reportRefusedDisplay(const DisplayRefusal& refusal) override;
+    std::vector<DisplayRefusal> refusals() const;
     // Whether an issue whose message contains the text was reported.
     bool reported(const std::string& text) const;
 
@@ -46,6 +50,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Issue> m_issues;
+    std::vector<DisplayRefusal> m_refusals;
 };
 
 // A sender's VideoStream object tree that streams, on 127.0.0.1, and the receiver's network over

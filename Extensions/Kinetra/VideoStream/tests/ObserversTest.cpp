@@ -264,6 +264,7 @@ TEST_F(EncodePipelineObserverTest, StreamsItCannotDecodeAreRefusedWithOneIssue)
         ASSERT_EQ(issues.size(), issuesBefore + 1) << refused.name;
         EXPECT_EQ(issues.back().message, "Failed to create decode pipeline");
         EXPECT_EQ(issues.back().recommendation, 2);
+        EXPECT_TRUE(connection.refusals().empty()) << refused.name << ": a codec refused is the log's alone";
         observer.onStreamUpdated(unit(7));
     }
 }
@@ -315,12 +316,25 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
                                                    0),
               0u)
         << connection.issues()[0].message;
+    // The person hears of it too, with the figures, once.
+    ASSERT_EQ(connection.refusals().size(), 1u);
+    EXPECT_EQ(connection.refusals()[0].display, "Display 0 (Default)");
+    EXPECT_EQ(connection.refusals()[0].width, 7696u);
+    EXPECT_EQ(connection.refusals()[0].height, 4320u);
+    EXPECT_EQ(connection.refusals()[0].budgetBytes, H264DeclaredPicture::ofSize(7680, 4320).bytesHeld());
+    EXPECT_EQ(connection.refusals()[0].bytesInUse, 0u) << "the other stream has not started";
+    EXPECT_GT(connection.refusals()[0].bytes, 0u);
     first->onStreamUpdated(firstUnit("oversize"));
     EXPECT_EQ(first->refusedPictureUnits(), 2u);
+    EXPECT_EQ(connection.refusals().size(), 1u);
+    // A stream declared past what the other leaves is refused at its start, and the person told.
     second->onStreamStarted(streamOfSize(7680, 4320));
     EXPECT_EQ(builder->sinks.size(), 1u);
     ASSERT_EQ(connection.issues().size(), 2u);
     EXPECT_EQ(connection.issues()[1].message, "Failed to create decode pipeline");
+    ASSERT_EQ(connection.refusals().size(), 2u);
+    EXPECT_EQ(connection.refusals()[1].width, 7680u);
+    EXPECT_EQ(connection.refusals()[1].height, 4320u);
 
     second->onStreamStarted(streamOfSize(3840, 2160));
     ASSERT_EQ(builder->sinks.size(), 2u);
