@@ -34,6 +34,7 @@
 #include "utilities/Statistics/DataTrackerHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <ostream>
@@ -483,14 +484,67 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
     EXPECT_TRUE(log.linesWith("ConnectThread::run(): Unexpected exception").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RefusedDesktopTest,
-    ::testing::Values(RefusedDesktop{"PastTheLargestSide", 65536, 65536,
-                                     "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
-                      RefusedDesktop{"PastThePixelLimit", 32768, 8192,
-                                     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 "
-                                     "pixels"}),
-    [](const ::testing::TestParamInfo<RefusedDesktop>& info) { return std::string(info.param.name); });
+const RefusedDesktop kRefusedDesktops[] = {
+    {"PastTheLargestSide", 65536, 65536, "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
+    {"PastThePixelLimit", 32768, 8192,
+     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 pixels"}};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopTest, ::testing::ValuesIn(kRefusedDesktops),
+                         [](const ::testing::TestParamInfo<RefusedDesktop>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The sender comes back as another instance whose desktop is past the bound: the reconnect ends
+// as the connect does, a refusal that names the size and the limit (the WARN line, and the reason
+// for the person) rather than a failure of unknown kind, and the session, connected before, ends.
+class RefusedDesktopReconnectTest : public SessionRoadTest, public ::testing::WithParamInterface<RefusedDesktop> {};
+
+TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
+{
+    const RefusedDesktop& c = GetParam();
+    LogCapture log(Utilities::Log::DEBUG);
+    ReceiverSession& session = makeSession();
+    ReconnectWatch watch(session);
+    std::atomic<int> refused{0};
+    std::atomic<int> disconnected{0};
+    std::atomic<int> reconnectErrors{0};
+    QString reason;
+    QObject::connect(&session, &IReceiverSession::signalConnectRefused, [&](IReceiverSession&, const QString& text) {
+        reason = text;
+        ++refused;
+    });
+    QObject::connect(&session, &IReceiverSession::signalDisconnected, [&](IReceiverSession&) { ++disconnected; });
+    QObject::connect(&session, &IReceiverSession::signalReconnectError, [&](IReceiverSession&) { ++reconnectErrors; });
+    connectAsTheDirectorDoes(session);
+    ASSERT_TRUE(session.isConnected());
+    session.setReconnectCookie(kCookie);
+
+    m_simulator->stop();
+    m_security->setId("restarted-sender");
+    m_simulator->senderMain().setDisplaySize(c.width, c.height);
+    m_simulator->start();
+    Receiver::CommandFactory(session).createReconnectCommand(kCookie)->dispatch();
+    ASSERT_TRUE(pumpUntil([&] { return refused.load() + disconnected.load() > 0 && !session.isConnecting(); }));
+    ASSERT_TRUE(pumpUntil([&] { return disconnected.load() > 0; })) << "the session did not end";
+
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(reason.toStdString(), c.reason);
+    EXPECT_EQ(reconnectErrors.load(), 0) << "the refusal is not also reported as a failed reconnect";
+    EXPECT_EQ(disconnected.load(), 1);
+    EXPECT_EQ(watch.reconnected(), 0);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.isReconnecting());
+    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the reconnect ends: ") + c.reason);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned.front().find("WARN  - "), std::string::npos) << warned.front();
+    EXPECT_TRUE(log.linesWith("ReconnectThread::run(): Unexpected exception").empty());
+    EXPECT_TRUE(log.linesWith("reconnect failed: ").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopReconnectTest, ::testing::ValuesIn(kRefusedDesktops),
+                         [](const ::testing::TestParamInfo<RefusedDesktop>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
 {
