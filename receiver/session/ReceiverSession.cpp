@@ -463,7 +463,7 @@ void ReceiverSession::reconnectSync(const std::string& cookie)
         // way back failed, and the session ends.
         LOG_WARN("the sender's desktop is refused, the reconnect ends: " << e.reason());
         cleanFailedReconnect();
-        postCustomEvent(new ConnectRefusedEvent(e.reason()));
+        postCustomEvent(new ConnectRefusedEvent(e.reason(), true));
         postCustomEvent(new DisconnectEvent());
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR("reconnect failed: " << e);

@@ -432,6 +432,14 @@ TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFi
 // The session reports it as a refusal that names the size and the limit (a WARN line, and the
 // reason with the signal for the person), not as an address that could not be reached; its
 // listeners outside Qt hear an unable-to-connect as for any failed connect.
+// Counts the calls of one of the session's signals for listeners outside Qt.
+struct ListenerCount : OrvUtils::CSlotBase<> {
+    explicit ListenerCount(std::atomic<int>& n) : count(n) {}
+    ~ListenerCount() override { disconnectAll(); }
+    void operator()() override { ++count; }
+    std::atomic<int>& count;
+};
+
 struct RefusedDesktop {
     const char* name;
     int width;
@@ -458,12 +466,7 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
         ++refused;
     });
     QObject::connect(&session, &IReceiverSession::signalConnected, [&](IReceiverSession&) { ++connected; });
-    struct Counter : OrvUtils::CSlotBase<> {
-        explicit Counter(std::atomic<int>& n) : count(n) {}
-        ~Counter() override { disconnectAll(); }
-        void operator()() override { ++count; }
-        std::atomic<int>& count;
-    } unableListener(unableListeners);
+    ListenerCount unableListener(unableListeners);
     session.unableToConnectSignal.connect(unableListener);
     session.connectAsync();
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
@@ -496,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopTest, ::testing::ValuesIn(kRefused
 
 // The sender comes back as another instance whose desktop is past the bound: the reconnect ends
 // as the connect does, a refusal that names the size and the limit (the WARN line, and the reason
-// for the person) rather than a failure of unknown kind, and the session, connected before, ends.
+// for the person) rather than a failed reconnect, and the session, connected before, ends; its
+// listeners outside Qt hear a failed reconnect as for any other.
 class RefusedDesktopReconnectTest : public SessionRoadTest, public ::testing::WithParamInterface<RefusedDesktop> {};
 
 TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
@@ -515,6 +519,12 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     });
     QObject::connect(&session, &IReceiverSession::signalDisconnected, [&](IReceiverSession&) { ++disconnected; });
     QObject::connect(&session, &IReceiverSession::signalReconnectError, [&](IReceiverSession&) { ++reconnectErrors; });
+    std::atomic<int> unableListeners{0};
+    std::atomic<int> errorListeners{0};
+    ListenerCount unableListener(unableListeners);
+    ListenerCount errorListener(errorListeners);
+    session.unableToConnectSignal.connect(unableListener);
+    session.connectionErrorSignal.connect(errorListener);
     connectAsTheDirectorDoes(session);
     ASSERT_TRUE(session.isConnected());
     session.setReconnectCookie(kCookie);
@@ -530,6 +540,9 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     EXPECT_EQ(refused.load(), 1);
     EXPECT_EQ(reason.toStdString(), c.reason);
     EXPECT_EQ(reconnectErrors.load(), 0) << "the refusal is not also reported as a failed reconnect";
+    // Listeners outside Qt hear a failed reconnect, as for any other.
+    EXPECT_EQ(errorListeners.load(), 1);
+    EXPECT_EQ(unableListeners.load(), 0);
     EXPECT_EQ(disconnected.load(), 1);
     EXPECT_EQ(watch.reconnected(), 0);
     EXPECT_FALSE(session.isConnected());
