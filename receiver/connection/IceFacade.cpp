@@ -5,6 +5,7 @@
 #include "receiver/connection/DialStop.h"
 #include "receiver/security/ReceiverSecurityContextFactory.h"
 #include "utilities/CxxConvert.h"
+#include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/IceHostText.h"
 
@@ -491,10 +492,20 @@ SecurityNS::SecurityContextResult IceFacade::createSecurityContext(const std::st
 
 std::string IceFacade::getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy)
 {
+    bool unanswered = false;
+    return getIdOfSender(proxy, unanswered);
+}
+
+std::string IceFacade::getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy, bool& unanswered)
+{
+    unanswered = false;
     try {
         return proxy->getId();
     } catch (const Ice::OperationNotExistException&) {
         LOG_DEBUG("getId does not exist");
+    } catch (const Ice::TimeoutException&) {
+        LOG_DEBUG("Ice Exception");
+        unanswered = true;
     } catch (const Ice::Exception&) {
         LOG_DEBUG("Ice Exception");
     }
@@ -520,12 +531,19 @@ std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port)
         return std::string();
     }
     // The question, too, is given up with the re-dial's bound: the sender may stop in between.
+    bool unanswered = false;
     const std::string id = getIdOfSender(
-        SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(dialled.proxy->ice_invocationTimeout(kSenderIdDialMs)));
+        SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(dialled.proxy->ice_invocationTimeout(kSenderIdDialMs)),
+        unanswered);
     try {
         dialled.proxy->ice_getConnection()->close(Ice::ConnectionCloseGracefullyWithWait);
     } catch (const Ice::Exception& e) {
         LOG_ERROR(e);
+    }
+    if (unanswered) {
+        // A question without an answer says nothing of which sender runs there, as a dial without
+        // one does: the caller asks again rather than take it for a sender that has no id.
+        throw Utilities::Exception("Receiver::IceFacade::getIdOfSender - Timeout getting authentication status");
     }
     return id;
 }

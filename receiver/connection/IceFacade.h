@@ -122,8 +122,8 @@ public:
 
     // Empty when the sender cannot say.
     std::string getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy);
-    // Dials for 1001 ms; throws Utilities::Exception when the sender does not answer in time;
-    // empty for any other failure.
+    // Dials for 1001 ms and asks within as long again; throws Utilities::Exception when the sender
+    // does not answer the dial or the question in time; empty for any other failure.
     std::string getIdOfSender(const std::string& host, unsigned int port);
 
     std::string getLastHostname() const;
@@ -133,6 +133,10 @@ public:
     OrvCore::ReceiverSessionIcePtr createReceiverSession(IReceiverSession& session) const;
 
 private:
+    // As getIdOfSender of a proxy; unanswered tells a question that got no answer within the
+    // proxy's time-out from one the sender answered without an id.
+    std::string getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy, bool& unanswered);
+
     Ice::ObjectAdapterPtr createAdapter(const char* endpoints) const;
     void createVessaAdapter();
     void requireSecureEndpoints(const std::string& proxyText) const;

@@ -458,6 +458,13 @@ void ReceiverSession::reconnectSync(const std::string& cookie)
             throw Utilities::ConnectionFailureException("ReceiverSession::reconnectSync - no connect sequence");
         }
         sequence->reconnect();
+    } catch (const DesktopRefusedException& e) {
+        // A refusal of ours, as after a connect: the person is told what was refused, not that the
+        // way back failed, and the session ends.
+        LOG_WARN("the sender's desktop is refused, the reconnect ends: " << e.reason());
+        cleanFailedReconnect();
+        postCustomEvent(new ConnectRefusedEvent(e.reason(), true));
+        postCustomEvent(new DisconnectEvent());
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR("reconnect failed: " << e);
         cleanFailedReconnect();

@@ -159,8 +159,14 @@ void ReceiverSession::emitSignalFromEvent(QEvent* event)
         emit signalUnableToConnect(*this);
         unableToConnectSignal();
     } else if (is<ConnectRefusedEvent>(event)) {
-        emit signalConnectRefused(*this, QString::fromStdString(static_cast<ConnectRefusedEvent*>(event)->reason()));
-        unableToConnectSignal();
+        const auto* refused = static_cast<ConnectRefusedEvent*>(event);
+        emit signalConnectRefused(*this, QString::fromStdString(refused->reason()));
+        // Listeners outside Qt hear a refused reconnect as any failed reconnect.
+        if (refused->reconnecting()) {
+            connectionErrorSignal();
+        } else {
+            unableToConnectSignal();
+        }
     } else if (is<ConnectFailureDnsLookupEvent>(event)) {
         emit signalDnsLookupFailed(*this);
         dnsLookupFailedSignal();

@@ -49,15 +49,20 @@ private:
     std::int32_t m_code;
 };
 
-// A connect ended because the receiver refused what the sender offered; reason says what, for
-// the person.
+// A connect, or a reconnect when reconnecting, ended because the receiver refused what the sender
+// offered; reason says what, for the person.
 class ConnectRefusedEvent : public Utilities::CustomEvent<ConnectRefusedEvent> {
 public:
-    explicit ConnectRefusedEvent(std::string reason) : m_reason(std::move(reason)) {}
+    explicit ConnectRefusedEvent(std::string reason, bool reconnecting = false)
+        : m_reason(std::move(reason)), m_reconnecting(reconnecting)
+    {
+    }
     const std::string& reason() const { return m_reason; }
+    bool reconnecting() const { return m_reconnecting; }
 
 private:
     std::string m_reason;
+    bool m_reconnecting;
 };
 
 class ConnectFailureConnectTimeoutEvent : public Utilities::CustomEvent<ConnectFailureConnectTimeoutEvent> {};

@@ -184,8 +184,9 @@ vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConf
  * failed or timed out, or the socket was closed meanwhile). */
 int vessaConnect(vessaSocket_t socket, const struct sockaddr_in* remote);
 /* The next connection of a listener whose handshake has completed, as a new socket; blocks until
- * there is one unless flags has VESSA_MSG_DONTWAIT. Its peer's address goes to *peer when peer is
- * not null. Returns NULL, with no errno given, when handle is not a live listener, with
+ * there is one unless flags has VESSA_MSG_DONTWAIT. A connection whose peer has closed already is
+ * handed out as well: its reads give what the peer sent, then 0. Its peer's address goes to *peer
+ * when peer is not null. Returns NULL, with no errno given, when handle is not a live listener, with
  * VESSA_MSG_DONTWAIT when none is ready, or when the listener is closed meanwhile. */
 vessaSocket_t vessaAccept(vessaSocket_t listener, struct sockaddr_in* peer, int flags);
 /* Sends one message of length bytes, whole or not at all: on a connected socket to its flow (or,

@@ -7,6 +7,7 @@
 #include "transport/src/bridge/bridgeSocket.h"
 #include "transport/src/core/apiRegistry.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/os/osif.h"
 #include "transport/tests/testing/SocketPair.h"
 #include "transport/tests/testing/UdpRelay.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -180,6 +182,111 @@ TEST(LibraryClose, WhatWasSentBeforeTheCloseArrivesBeforeTheGoodbye)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(closeBody()), ::testing::ExitedWithCode(0), "");
 }
+
+// Whether an accepted socket that vessaAccept has not returned yet is in its peer's goodbye.
+bool aQueuedSocketIsInItsPeersGoodbye()
+{
+    linkedList_t* sockets = getBridgeSockets();
+    bool found = false;
+    osif.os_rwlock_rdlock(sockets->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(sockets); node != nullptr && !found;
+         node = linkedListGetNextNode(sockets, node)) {
+        const auto* socket = static_cast<const bridgeSocket_t*>(node->object);
+        found = socket != nullptr && socket->configuration.mode == VESSA_MODE_ACCEPTED &&
+                !__atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) &&
+                bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING;
+    }
+    osif.os_rwlock_unlock(sockets->lock);
+    return found;
+}
+
+template <typename Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A client that connects, sends and closes at once: its connect and sends succeeded, so the
+// server reads every byte and then the end of the stream whether it accepts before the goodbye
+// or only once the goodbye has arrived on the queued socket.
+struct AcceptCase {
+    const char* name;
+    bool afterTheGoodbye;
+};
+
+int acceptBody(const AcceptCase& c)
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return stepFailed(10, "vessaInitialize");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+    if (listener == nullptr || client == nullptr) {
+        return stepFailed(11, "sockets");
+    }
+    const sockaddr_in remote = loopbackAddress(boundPort(listener));
+    // The handshake completes without an accept: the accepted socket waits in the listener's queue.
+    if (vessaConnect(client, &remote) != 0) {
+        return stepFailed(12, "connect");
+    }
+    vessaSocket_t server = c.afterTheGoodbye ? nullptr : vessaAccept(listener, nullptr, 0);
+    const std::vector<uint8_t> sent = patternBytes(6000, 17);
+    if (!sendAll(client, sent.data(), sent.size(), 1500)) {
+        return stepFailed(13, "send");
+    }
+    if (vessaClose(client) != 0) {
+        return stepFailed(14, "close");
+    }
+    if (c.afterTheGoodbye) {
+        if (!waitUntil(aQueuedSocketIsInItsPeersGoodbye, std::chrono::seconds(10))) {
+            return stepFailed(15, "the goodbye never reached the queued socket");
+        }
+        // The socket is queued already: an accept that does not hand it out finds nothing else.
+        server = vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT);
+    }
+    if (server == nullptr) {
+        return stepFailed(16, "accept");
+    }
+    const std::vector<uint8_t> got = readExactly(server, sent.size());
+    if (got != sent) {
+        fprintf(stderr, "received %zu of %zu bytes\n", got.size(), sent.size());
+        return stepFailed(17, "the bytes sent before the close");
+    }
+    uint8_t more = 0;
+    if (vessaRecv(server, &more, 1, 0, nullptr) != 0) {
+        return stepFailed(18, "the end of the stream after the bytes");
+    }
+    vessaClose(server);
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : stepFailed(19, "vessaShutdown");
+}
+
+inline void PrintTo(const AcceptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LibraryAcceptTest : public ::testing::TestWithParam<AcceptCase> {};
+
+TEST_P(LibraryAcceptTest, TheServerReadsEveryByteOfAClientThatClosedAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(acceptBody(GetParam())), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepts, LibraryAcceptTest,
+                         ::testing::Values(AcceptCase{"BeforeTheGoodbye", false}, AcceptCase{"AfterTheGoodbye", true}),
+                         [](const ::testing::TestParamInfo<AcceptCase>& info) { return info.param.name; });
 
 // Closes in a burst: every thread connects and closes at once, again and again, while the server
 // accepts and closes each connection. Far fewer sockets are open at any time than the table holds,

@@ -370,6 +370,21 @@ TEST_F(IceFacadeTest, SenderIdComesOverTheDialledServiceOrIsEmpty)
     EXPECT_EQ(m_facade.getIdOfSender("sender.invalid", sslPort()), "");
 }
 
+// A sender that takes the dial and then gives no answer to the id question within the question's
+// bound says nothing of which instance runs there: a time-out, as a dial without an answer is, not
+// the empty id of a sender that cannot say. The question is given up on within about its bound.
+TEST_F(IceFacadeTest, AnIdQuestionWithoutAnAnswerInItsTimeIsATimeOut)
+{
+    m_security->setId("sender-42");
+    m_security->holdOperation("getId", true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(m_facade.getIdOfSender("127.0.0.1", sslPort()), Utilities::Exception);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(4)) << "the question waited past its own bound";
+    m_security->holdOperation("getId", false);
+    EXPECT_EQ(m_facade.getIdOfSender("127.0.0.1", sslPort()), "sender-42");
+}
+
 // A sender that stopped after it had pulsed: its port still takes connections (the kernel's
 // backlog) and its TLS never answers. The re-dial gives up after its own bound, whatever the
 // communicator's connect time-out says.

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -440,6 +441,118 @@ INSTANTIATE_TEST_SUITE_P(
         StoppedReconnect{"SignInThreadEnd", ReconnectDial::SignIn, ReconnectStop::ThreadEnd, 1500ms},
         StoppedReconnect{"SignInDestruction", ReconnectDial::SignIn, ReconnectStop::Destruction, 1500ms}),
     [](const ::testing::TestParamInfo<StoppedReconnect>& info) { return info.param.name; });
+
+// Whether the restarted sender stops at the reconnect's id question: once the dial for it has
+// connected, before the question is answered, for longer than the question's own time-out; it goes
+// on after that.
+struct HeldIdQuestion {
+    const char* name;
+    bool held;
+};
+inline void PrintTo(const HeldIdQuestion& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HeldIdQuestionTest : public ::testing::TestWithParam<HeldIdQuestion>, public ProcessSenderHarness {
+protected:
+    static void SetUpTestSuite() { setUpPki(); }
+    static void TearDownTestSuite() { tearDownPki(); }
+    void SetUp() override
+    {
+        setUpProcessSender(false);
+        // The id questions go as the program's own do, through the Ice facade.
+        m_ids = std::make_shared<CountingSenderIds>(std::make_shared<Receiver::IceFacadeSenderIds>());
+        m_collaborators.senderIds = m_ids;
+    }
+    void TearDown() override
+    {
+        m_process.resume();
+        tearDownProcessSender();
+    }
+
+    std::shared_ptr<CountingSenderIds> m_ids;
+};
+
+// A question that got no answer in its time says nothing of which sender runs there: the look for
+// the restarted sender asks again within its own limit and reconnects to it, as to a sender that
+// answers at once, rather than giving up as if no new sender had started.
+TEST_P(HeldIdQuestionTest, TheReconnectFindsTheRestartedSenderWhenItsIdQuestionTimedOut)
+{
+    const HeldIdQuestion& row = GetParam();
+    m_process.start(options("sender-1", s_pki->sender));
+    m_tcpPort = SimulatorProcess::port(m_process.value("tcp"));
+    m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
+    ASSERT_NE(m_sslPort, 0);
+
+    ReceiverSession& session = makeSession();
+    session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
+    // The program's own pause between two looks for the restarted sender.
+    session.setNewSenderPause(std::chrono::seconds(1));
+    m_sequences->script->connect = [&] {
+        attach(session);
+        return true;
+    };
+    m_sequences->script->reconnect = [&] {
+        attach(session);
+        session.postCustomEvent(new Receiver::ReconnectedEvent({800, 600}));
+    };
+    ASSERT_TRUE(session.connectToSender());
+    session.connected({800, 600});
+    session.setReconnectCookie("cookie-1");
+    ASSERT_EQ(session.getSenderId(), "sender-1");
+
+    m_process.kill();
+    // Another test's connection may hold the freed port for a moment.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_process.start(options("sender-2", s_pki->sender));
+            break;
+        } catch (const std::runtime_error&) {
+            if (attempt == 20) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
+    if (row.held) {
+        m_process.tell("hold getId");
+        ASSERT_TRUE(m_process.waitForLine("holding getId"));
+    }
+    const int questionsBefore = m_ids->begun();
+    QSignalSpy reconnected(&session, &IReceiverSession::signalReconnected);
+    QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
+    Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+    session.reconnect(session.getReconnectCookie());
+    if (row.held) {
+        // The first question is given up on while the sender is stopped at it.
+        ASSERT_TRUE(pumpUntil([&] { return m_ids->ended() > questionsBefore; }));
+        EXPECT_TRUE(m_process.waitForLine("held getId", 5s)) << "the sender was not stopped at the id question";
+        m_process.resume();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return reconnected.count() + disconnected.count() > 0 && !session.isConnecting(); }));
+
+    EXPECT_EQ(reconnected.count(), 1);
+    EXPECT_EQ(disconnected.count(), 0);
+    EXPECT_TRUE(log.linesWith("ReconnectThread::run(): New sender not started!").empty());
+    EXPECT_EQ(m_sequences->script->reconnects.load(), 1);
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(session.getSenderId(), "sender-2");
+    // The look's questions and the sign-in's own: one look when answered at once, more after a
+    // question that timed out.
+    const int questions = m_ids->begun() - questionsBefore;
+    if (row.held) {
+        EXPECT_GE(questions, 3) << "the look did not ask again after the time-out";
+    } else {
+        EXPECT_EQ(questions, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IdQuestion, HeldIdQuestionTest,
+                         ::testing::Values(HeldIdQuestion{"AnsweredAtOnce", false},
+                                           HeldIdQuestion{"HeldPastItsTimeOut", true}),
+                         [](const ::testing::TestParamInfo<HeldIdQuestion>& info) { return info.param.name; });
 
 } // namespace
 } // namespace SessionTesting

@@ -185,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         EventRow{"Refused",
                  [] { return new ConnectRefusedEvent("a desktop of 65536 x 65536 exceeds the largest side of 32768"); },
                  "signalConnectRefused", "unableToConnectSignal"},
+        EventRow{"RefusedOnReconnect",
+                 [] {
+                     return new ConnectRefusedEvent("a desktop of 65536 x 65536 exceeds the largest side of 32768",
+                                                    true);
+                 },
+                 "signalConnectRefused", "connectionErrorSignal"},
         EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
                  "dnsLookupFailedSignal"},
         EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); }, "signalConnectTimeout",

@@ -34,6 +34,7 @@
 #include "utilities/Statistics/DataTrackerHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <ostream>
@@ -431,6 +432,14 @@ TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFi
 // The session reports it as a refusal that names the size and the limit (a WARN line, and the
 // reason with the signal for the person), not as an address that could not be reached; its
 // listeners outside Qt hear an unable-to-connect as for any failed connect.
+// Counts the calls of one of the session's signals for listeners outside Qt.
+struct ListenerCount : OrvUtils::CSlotBase<> {
+    explicit ListenerCount(std::atomic<int>& n) : count(n) {}
+    ~ListenerCount() override { disconnectAll(); }
+    void operator()() override { ++count; }
+    std::atomic<int>& count;
+};
+
 struct RefusedDesktop {
     const char* name;
     int width;
@@ -457,12 +466,7 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
         ++refused;
     });
     QObject::connect(&session, &IReceiverSession::signalConnected, [&](IReceiverSession&) { ++connected; });
-    struct Counter : OrvUtils::CSlotBase<> {
-        explicit Counter(std::atomic<int>& n) : count(n) {}
-        ~Counter() override { disconnectAll(); }
-        void operator()() override { ++count; }
-        std::atomic<int>& count;
-    } unableListener(unableListeners);
+    ListenerCount unableListener(unableListeners);
     session.unableToConnectSignal.connect(unableListener);
     session.connectAsync();
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
@@ -483,14 +487,77 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
     EXPECT_TRUE(log.linesWith("ConnectThread::run(): Unexpected exception").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RefusedDesktopTest,
-    ::testing::Values(RefusedDesktop{"PastTheLargestSide", 65536, 65536,
-                                     "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
-                      RefusedDesktop{"PastThePixelLimit", 32768, 8192,
-                                     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 "
-                                     "pixels"}),
-    [](const ::testing::TestParamInfo<RefusedDesktop>& info) { return std::string(info.param.name); });
+const RefusedDesktop kRefusedDesktops[] = {
+    {"PastTheLargestSide", 65536, 65536, "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
+    {"PastThePixelLimit", 32768, 8192,
+     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 pixels"}};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopTest, ::testing::ValuesIn(kRefusedDesktops),
+                         [](const ::testing::TestParamInfo<RefusedDesktop>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The sender comes back as another instance whose desktop is past the bound: the reconnect ends
+// as the connect does, a refusal that names the size and the limit (the WARN line, and the reason
+// for the person) rather than a failed reconnect, and the session, connected before, ends; its
+// listeners outside Qt hear a failed reconnect as for any other.
+class RefusedDesktopReconnectTest : public SessionRoadTest, public ::testing::WithParamInterface<RefusedDesktop> {};
+
+TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
+{
+    const RefusedDesktop& c = GetParam();
+    LogCapture log(Utilities::Log::DEBUG);
+    ReceiverSession& session = makeSession();
+    ReconnectWatch watch(session);
+    std::atomic<int> refused{0};
+    std::atomic<int> disconnected{0};
+    std::atomic<int> reconnectErrors{0};
+    QString reason;
+    QObject::connect(&session, &IReceiverSession::signalConnectRefused, [&](IReceiverSession&, const QString& text) {
+        reason = text;
+        ++refused;
+    });
+    QObject::connect(&session, &IReceiverSession::signalDisconnected, [&](IReceiverSession&) { ++disconnected; });
+    QObject::connect(&session, &IReceiverSession::signalReconnectError, [&](IReceiverSession&) { ++reconnectErrors; });
+    std::atomic<int> unableListeners{0};
+    std::atomic<int> errorListeners{0};
+    ListenerCount unableListener(unableListeners);
+    ListenerCount errorListener(errorListeners);
+    session.unableToConnectSignal.connect(unableListener);
+    session.connectionErrorSignal.connect(errorListener);
+    connectAsTheDirectorDoes(session);
+    ASSERT_TRUE(session.isConnected());
+    session.setReconnectCookie(kCookie);
+
+    m_simulator->stop();
+    m_security->setId("restarted-sender");
+    m_simulator->senderMain().setDisplaySize(c.width, c.height);
+    m_simulator->start();
+    Receiver::CommandFactory(session).createReconnectCommand(kCookie)->dispatch();
+    ASSERT_TRUE(pumpUntil([&] { return refused.load() + disconnected.load() > 0 && !session.isConnecting(); }));
+    ASSERT_TRUE(pumpUntil([&] { return disconnected.load() > 0; })) << "the session did not end";
+
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(reason.toStdString(), c.reason);
+    EXPECT_EQ(reconnectErrors.load(), 0) << "the refusal is not also reported as a failed reconnect";
+    // Listeners outside Qt hear a failed reconnect, as for any other.
+    EXPECT_EQ(errorListeners.load(), 1);
+    EXPECT_EQ(unableListeners.load(), 0);
+    EXPECT_EQ(disconnected.load(), 1);
+    EXPECT_EQ(watch.reconnected(), 0);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.isReconnecting());
+    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the reconnect ends: ") + c.reason);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned.front().find("WARN  - "), std::string::npos) << warned.front();
+    EXPECT_TRUE(log.linesWith("ReconnectThread::run(): Unexpected exception").empty());
+    EXPECT_TRUE(log.linesWith("reconnect failed: ").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopReconnectTest, ::testing::ValuesIn(kRefusedDesktops),
+                         [](const ::testing::TestParamInfo<RefusedDesktop>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
 {

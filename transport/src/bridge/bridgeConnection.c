@@ -53,7 +53,8 @@ static flowInfo_t* allocFlowAfterRetirements(bridgeSocket_t* socket, const struc
 
 /* Whether the socket's handshake completed. A peer that accepts and closes at once may have said
  * goodbye before the connecting thread wakes, and the socket is then disconnecting: the connect
- * still succeeded, and the goodbye is the reads' to report, after any bytes sent ahead of it. */
+ * still succeeded, and the goodbye is the reads' to report, after any bytes sent ahead of it. The
+ * same holds for an accepted socket whose peer connected, sent and closed before it was accepted. */
 static int handshakeCompleted(const bridgeSocket_t* socket)
 {
     const uint32_t state = bridgeSocketGetState(socket);
@@ -266,7 +267,7 @@ bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags)
             }
             continue;
         }
-        int connected = bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED;
+        int connected = handshakeCompleted(socket);
         if (connected) {
             // Handed out before the lock goes: the stale-handshake reclaimer leaves it alone.
             __atomic_store_n(&socket->handedOut, 1, __ATOMIC_RELEASE);

@@ -27,6 +27,8 @@
 // road, its sockets open; SIGCONT lets the call go on. "delay OPERATION MILLISECONDS" (answered
 // "delaying OPERATION") answers every later call of that operation of the main, display, codec
 // and lens services that long after it arrived: a sender slow to answer, not stopped.
+// "display-size WIDTH HEIGHT" (answered the same) makes the display service answer that desktop
+// size from then on: with "reconnect COOKIE", a sender that comes back with another desktop.
 #include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -61,7 +63,8 @@ const char kSummary[] =
     "MILLISECONDS\") and what the sender asks the receiver over its callback object (\"disconnect\", "
     "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"), \"fail OPERATION\", \"hold "
     "OPERATION\" (the process stops at that call's next dispatch) and \"delay OPERATION MILLISECONDS\" (every "
-    "later call of it is answered that late); what a receiver sends its devices and its display service is "
+    "later call of it is answered that late), \"display-size WIDTH HEIGHT\" (the desktop size answered from then "
+    "on); what a receiver sends its devices and its display service is "
     "printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
@@ -121,6 +124,28 @@ void delayFromNowOn(SenderSimulator::SenderMain& main, const std::string& comman
         peer->delay(operation, std::chrono::milliseconds(milliseconds));
     }
     SenderProcess::printLine("delaying " + operation);
+}
+
+// From now on the desktop size the display service answers is this one, as on a sender that came
+// back with another desktop; answers "display-size WIDTH HEIGHT". The pictures of --desktop keep
+// their own size.
+void resizeFromNowOn(SenderSimulator::SenderMain& main, const std::string& command)
+{
+    long long width = 0;
+    long long height = 0;
+    std::size_t used = 0;
+    try {
+        width = std::stoll(command, &used);
+        height = std::stoll(command.substr(used));
+    } catch (const std::exception&) {
+        width = 0;
+    }
+    if (width < 1 || height < 1 || width > 2147483647 || height > 2147483647) {
+        SenderProcess::printLine("display-size takes a size from 1 x 1 to 2147483647 x 2147483647: " + command);
+        return;
+    }
+    main.setDisplaySize(static_cast<int>(width), static_cast<int>(height));
+    SenderProcess::printLine("display-size " + std::to_string(width) + " " + std::to_string(height));
 }
 
 // The next call of the operation stops the process before it is answered.
@@ -219,6 +244,10 @@ int run(const SenderProcess::Options& options)
         }
         if (line.compare(0, 6, "delay ") == 0) {
             delayFromNowOn(simulator.senderMain(), line.substr(6));
+            continue;
+        }
+        if (line.compare(0, 13, "display-size ") == 0) {
+            resizeFromNowOn(simulator.senderMain(), line.substr(13));
             continue;
         }
         if (line.compare(0, 5, "hold ") == 0) {

@@ -135,6 +135,25 @@ void SimulatorProcess::resume()
     }
 }
 
+void SimulatorProcess::tell(const std::string& line)
+{
+    if (m_pid <= 0 || m_input < 0) {
+        throw std::runtime_error("the simulator process is not running: cannot tell it \"" + line + "\"");
+    }
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(m_input, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            throw std::runtime_error("writing \"" + line + "\" to the simulator process: " + std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
 void SimulatorProcess::reap()
 {
     if (m_input >= 0) {

@@ -38,6 +38,9 @@ public:
     void pause();
     void resume();
     bool running() const { return m_pid > 0; }
+    // Writes one command line to the process's input ("hold getId", "fail setDisplays", ...);
+    // throws std::runtime_error when it is not running or the line cannot be written.
+    void tell(const std::string& line);
 
     // The value of a "name value" line printed before "ready" ("ssl", "main", "security", ...).
     std::string value(const std::string& name) const;
