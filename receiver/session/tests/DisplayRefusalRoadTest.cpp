@@ -45,19 +45,6 @@ public:
     void setQuality(unsigned int) override {}
 };
 
-// The unit up to its first picture: the parameter sets alone, so that each decoder is asked for
-// its pictures without decoding one.
-std::vector<std::uint8_t> beforeFirstPicture(const std::vector<std::uint8_t>& unit)
-{
-    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
-        const int type = unit[i + 3] & 0x1F;
-        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1 && (type == 1 || type == 5))
-            return std::vector<std::uint8_t>(unit.begin(),
-                                             unit.begin() + std::ptrdiff_t(i > 0 && unit[i - 1] == 0 ? i - 1 : i));
-    }
-    return unit;
-}
-
 // A refusal as the session's listener saw it, and whether it arrived on the UI thread.
 struct Seen {
     DisplayRefusal refusal;
@@ -113,7 +100,8 @@ TEST_F(DisplayRefusalRoadTest, AFifthEightKDisplaysRefusalReachesTheSessionOnceW
 {
     auto compositor = std::make_shared<MediaStreamTesting::SceneCompositor>();
     KinetraMediaStream::ClientPipelineManager manager(m_connection.get(), compositor, std::make_shared<QuietControl>());
-    const auto sets = beforeFirstPicture(H264Testing::accessUnits(H264Testing::stream("default8k").bytes).front());
+    const auto sets =
+        H264Testing::beforeFirstPicture(H264Testing::accessUnits(H264Testing::stream("default8k").bytes).front());
     const H264DeclaredPicture declared = H264DeclaredPicture::largestIn(sets, sets.size());
     const NetworkStatus statusBefore = m_connection->networkStatus();
 

@@ -162,6 +162,43 @@ protected:
         m_receiverSystems.push_back(system);
     }
 
+    // Starts the first sender ("sender-1") and makes a session that dials it, whose connect
+    // attaches to it; the ports are kept for the restarted sender.
+    ReceiverSession& sessionOnFirstSender()
+    {
+        m_process.start(options("sender-1", s_pki->sender));
+        m_tcpPort = SimulatorProcess::port(m_process.value("tcp"));
+        m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
+        EXPECT_NE(m_sslPort, 0);
+        ReceiverSession& session = makeSession();
+        session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
+        m_sequences->script->connect = [this, &session] {
+            attach(session);
+            return true;
+        };
+        return session;
+    }
+
+    // Starts the restarted sender ("sender-2") on the first one's ports. A connection of another
+    // test may take a freed port as its own for a moment (the simulator then ends with "Address
+    // already in use"): the start is tried again for a few seconds; a start that cannot work fails
+    // every time.
+    void restartSender(const TestPki::Credential& credential)
+    {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                m_process.start(options("sender-2", credential));
+                break;
+            } catch (const std::runtime_error&) {
+                if (attempt == 20) {
+                    throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+        ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
+    }
+
     bool printed(const std::string& line) const
     {
         const auto lines = m_process.lines();
@@ -196,17 +233,8 @@ protected:
 TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrustCheckDecidesTheReconnect)
 {
     const RestartCase& c = GetParam();
-    m_process.start(options("sender-1", s_pki->sender));
-    m_tcpPort = SimulatorProcess::port(m_process.value("tcp"));
-    m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
-    ASSERT_NE(m_sslPort, 0);
-
-    ReceiverSession& session = makeSession();
-    session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
-    m_sequences->script->connect = [&] {
-        attach(session);
-        return true;
-    };
+    ReceiverSession& session = sessionOnFirstSender();
+    ASSERT_FALSE(HasFailure());
     m_sequences->script->reconnect = [&] {
         attach(session);
         session.postCustomEvent(new Receiver::ReconnectedEvent({800, 600}));
@@ -229,21 +257,8 @@ TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrus
     m_process.kill();
     EXPECT_FALSE(session.isConnectionAlive());
 
-    // A connection of another test may take the freed port as its own for a moment (the simulator
-    // then ends with "Address already in use"): the restart is tried again for a few seconds; a
-    // restart that cannot work fails every time.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            m_process.start(options("sender-2", c.replacedCertificate ? *s_replacement : s_pki->sender));
-            break;
-        } catch (const std::runtime_error&) {
-            if (attempt == 20) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-    }
-    ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
+    restartSender(c.replacedCertificate ? *s_replacement : s_pki->sender);
+    ASSERT_FALSE(HasFailure());
     QSignalSpy reconnected(&session, &IReceiverSession::signalReconnected);
     QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
     QSignalSpy refused(&session, &IReceiverSession::signalCertificateVerificationFailed);
@@ -332,10 +347,22 @@ inline void PrintTo(const StoppedReconnect& row, std::ostream* out)
     *out << row.name;
 }
 
-class StoppedReconnectTest : public ::testing::TestWithParam<StoppedReconnect>, public ProcessSenderHarness {
+// A sender process that a test stops (SIGSTOP) and resumes: it is resumed before it is ended.
+template <class Row> class StoppableSenderTest : public ::testing::TestWithParam<Row>, public ProcessSenderHarness {
 protected:
     static void SetUpTestSuite() { setUpPki(); }
     static void TearDownTestSuite() { tearDownPki(); }
+    void TearDown() override
+    {
+        m_process.resume();
+        tearDownProcessSender();
+    }
+
+    std::shared_ptr<CountingSenderIds> m_ids;
+};
+
+class StoppedReconnectTest : public StoppableSenderTest<StoppedReconnect> {
+protected:
     void SetUp() override
     {
         setUpProcessSender(false);
@@ -350,13 +377,6 @@ protected:
         m_collaborators.senderIds = m_ids;
         m_collaborators.trust = m_trust;
     }
-    void TearDown() override
-    {
-        m_process.resume();
-        tearDownProcessSender();
-    }
-
-    std::shared_ptr<CountingSenderIds> m_ids;
 };
 
 // The sender's process stops (its sockets open, nothing answered) after it asked the session to
@@ -366,18 +386,10 @@ protected:
 TEST_P(StoppedReconnectTest, TheStopEndsTheDialAndNothingCallsTheDestroyedSession)
 {
     const StoppedReconnect& row = GetParam();
-    m_process.start(options("sender-1", s_pki->sender));
-    m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
-    ASSERT_NE(m_sslPort, 0);
-
-    ReceiverSession& session = makeSession();
-    session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
+    ReceiverSession& session = sessionOnFirstSender();
+    ASSERT_FALSE(HasFailure());
     // The program's own pause between two looks for the restarted sender.
     session.setNewSenderPause(std::chrono::seconds(1));
-    m_sequences->script->connect = [&] {
-        attach(session);
-        return true;
-    };
     std::promise<void> signingIn;
     std::future<void> signInDialled = signingIn.get_future();
     auto signInResult = std::make_shared<std::atomic<int>>(-1);
@@ -454,10 +466,8 @@ inline void PrintTo(const HeldIdQuestion& row, std::ostream* out)
     *out << row.name;
 }
 
-class HeldIdQuestionTest : public ::testing::TestWithParam<HeldIdQuestion>, public ProcessSenderHarness {
+class HeldIdQuestionTest : public StoppableSenderTest<HeldIdQuestion> {
 protected:
-    static void SetUpTestSuite() { setUpPki(); }
-    static void TearDownTestSuite() { tearDownPki(); }
     void SetUp() override
     {
         setUpProcessSender(false);
@@ -465,13 +475,6 @@ protected:
         m_ids = std::make_shared<CountingSenderIds>(std::make_shared<Receiver::IceFacadeSenderIds>());
         m_collaborators.senderIds = m_ids;
     }
-    void TearDown() override
-    {
-        m_process.resume();
-        tearDownProcessSender();
-    }
-
-    std::shared_ptr<CountingSenderIds> m_ids;
 };
 
 // A question that got no answer in its time says nothing of which sender runs there: the look for
@@ -480,19 +483,10 @@ protected:
 TEST_P(HeldIdQuestionTest, TheReconnectFindsTheRestartedSenderWhenItsIdQuestionTimedOut)
 {
     const HeldIdQuestion& row = GetParam();
-    m_process.start(options("sender-1", s_pki->sender));
-    m_tcpPort = SimulatorProcess::port(m_process.value("tcp"));
-    m_sslPort = SimulatorProcess::port(m_process.value("ssl"));
-    ASSERT_NE(m_sslPort, 0);
-
-    ReceiverSession& session = makeSession();
-    session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", m_sslPort, true));
+    ReceiverSession& session = sessionOnFirstSender();
+    ASSERT_FALSE(HasFailure());
     // The program's own pause between two looks for the restarted sender.
     session.setNewSenderPause(std::chrono::seconds(1));
-    m_sequences->script->connect = [&] {
-        attach(session);
-        return true;
-    };
     m_sequences->script->reconnect = [&] {
         attach(session);
         session.postCustomEvent(new Receiver::ReconnectedEvent({800, 600}));
@@ -503,19 +497,8 @@ TEST_P(HeldIdQuestionTest, TheReconnectFindsTheRestartedSenderWhenItsIdQuestionT
     ASSERT_EQ(session.getSenderId(), "sender-1");
 
     m_process.kill();
-    // Another test's connection may hold the freed port for a moment.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            m_process.start(options("sender-2", s_pki->sender));
-            break;
-        } catch (const std::runtime_error&) {
-            if (attempt == 20) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-    }
-    ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
+    restartSender(s_pki->sender);
+    ASSERT_FALSE(HasFailure());
     if (row.held) {
         m_process.tell("hold getId");
         ASSERT_TRUE(m_process.waitForLine("holding getId"));

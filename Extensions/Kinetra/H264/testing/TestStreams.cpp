@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +182,19 @@ std::vector<std::vector<std::uint8_t>> accessUnits(const std::vector<std::uint8_
                            bytes.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return units;
+}
+
+std::vector<std::uint8_t> beforeFirstPicture(const std::vector<std::uint8_t>& unit)
+{
+    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+        const int type = unit[i + 3] & 0x1F;
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1 && (type == 1 || type == 5)) {
+            // A four-byte start code's leading zero belongs to the slice.
+            const std::size_t end = i > 0 && unit[i - 1] == 0 ? i - 1 : i;
+            return std::vector<std::uint8_t>(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    }
+    return unit;
 }
 
 } // namespace H264Testing

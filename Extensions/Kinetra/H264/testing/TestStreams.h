@@ -42,6 +42,11 @@ std::vector<std::uint8_t> ffmpegBgra(const TestStream& stream, const std::string
 // The stream cut in front of each access unit delimiter.
 std::vector<std::vector<std::uint8_t>> accessUnits(const std::vector<std::uint8_t>& bytes);
 
+// The unit up to its first picture's slice: the parameter sets (and whatever else precedes them)
+// alone, so that a decoder is asked for its pictures without decoding one. The whole unit when it
+// holds no slice.
+std::vector<std::uint8_t> beforeFirstPicture(const std::vector<std::uint8_t>& unit);
+
 // Runs a shell command; its standard output and error, or std::runtime_error on a non-zero exit.
 std::string run(const std::string& command);
 

@@ -9,6 +9,7 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
 #include "Extensions/Kinetra/H264/testing/DisplaySps.h"
+#include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "utilities/Log/testing/LogCapture.h"
 
@@ -613,23 +614,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureBudgetTable, ::testing::ValuesIn(kPicture
 
 } // namespace
 
-namespace {
-
-// The unit up to its first picture: the parameter sets (and whatever else precedes them) alone, so
-// that a decoder is asked for its pictures without decoding one.
-std::vector<std::uint8_t> beforeFirstPicture(const std::vector<std::uint8_t>& unit)
-{
-    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
-        const int type = unit[i + 3] & 0x1F;
-        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1 && (type == 1 || type == 5))
-            return std::vector<std::uint8_t>(unit.begin(),
-                                             unit.begin() + std::ptrdiff_t(i > 0 && unit[i - 1] == 0 ? i - 1 : i));
-    }
-    return unit;
-}
-
-} // namespace
-
 // Four 8K displays as x264 writes them by default (four references, two reordered) are admitted
 // whole; a fifth is refused, and the connection hears why, once: the person is told, not only the
 // log. The four admitted are shown without it.
@@ -637,7 +621,8 @@ TEST_F(VideoUnitsTest, FourX264EightKDisplaysAreAdmittedAndAFifthsRefusalIsRepor
 {
     std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
     manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
-    const auto sets = beforeFirstPicture(H264Testing::accessUnits(H264Testing::stream("default8k").bytes).front());
+    const auto sets =
+        H264Testing::beforeFirstPicture(H264Testing::accessUnits(H264Testing::stream("default8k").bytes).front());
     Utilities::Testing::LogCapture log(Utilities::Log::WARN);
     for (std::uint32_t i = 0; i < 4; ++i) {
         EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 5,
