@@ -75,6 +75,8 @@ bool InputState::mousePressEvent(QMouseEvent* event)
     if (!render->transformInputCoords<int>(input->x, input->y))
         return false;
     const bool accepted = m_router->mouseEvent(input);
+    if (accepted)
+        rememberSentPosition(QPoint(input->x, input->y));
     m_pressInside = accepted;
     event->setAccepted(accepted);
     return accepted;
@@ -90,6 +92,8 @@ bool InputState::mouseReleaseEvent(QMouseEvent* event)
     if (!render->transformInputCoords<int>(input->x, input->y))
         return false;
     const bool accepted = m_router->mouseEvent(input);
+    if (accepted)
+        rememberSentPosition(QPoint(input->x, input->y));
     m_pressInside = !accepted;
     event->setAccepted(accepted);
     return accepted;
@@ -202,10 +206,18 @@ bool InputState::needToSyncMouseMoves(QPoint& position, QPoint current)
         m_sentMoves.clear();
         return true;
     }
+    rememberSentPosition(current);
+    return false;
+}
+
+void InputState::rememberSentPosition(QPoint position)
+{
+    if (!m_mouseSyncEnabled)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_sentMoves.size() >= kSentMovesLimit)
         m_sentMoves.pop_front();
-    m_sentMoves.push_back(current);
-    return false;
+    m_sentMoves.push_back(position);
 }
 
 std::vector<QPoint> InputState::sentMoves() const

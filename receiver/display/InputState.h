@@ -25,6 +25,8 @@ class IRenderState;
 // Mouse synchronisation: the moves sent last (at most kSentMovesLimit, oldest first) are matched
 // against the cursor position the sender reports; a report that matches none of them moves the
 // local cursor there, and the next local move is replaced by a synchronisation to that position.
+// A press or release the router accepted is kept with the moves: the sender's cursor goes to its
+// position too, and the report of it is an echo, not the sender moving its cursor by itself.
 //
 // Threads: the event handlers and findMousePosition run on the UI thread. The move history, the
 // pending synchronisation and the current position are guarded by one recursive mutex, and the
@@ -62,6 +64,8 @@ public:
 
 private:
     IRenderState* renderState();
+    // Keeps a position sent to the sender for matching its reports (mouse sync on only).
+    void rememberSentPosition(QPoint position);
 
     std::shared_ptr<::InputEventTranslator> m_translator;
     std::shared_ptr<InputRouter> m_router;

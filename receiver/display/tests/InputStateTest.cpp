@@ -319,3 +319,39 @@ TEST_F(InputStateTest, TheSyncHistoryKeepsTheLastTwentyMovesAndAMismatchReplaces
     EXPECT_EQ(seen.lines, (std::vector<std::string>{"sync 1000 900", "move 644 480"}));
     EXPECT_EQ(input().sentMoves(), (std::vector<QPoint>{QPoint(644, 480)}));
 }
+
+// A press or release puts the sender's cursor where it happened, as a move does: the sender's
+// report of that position is its echo, which neither moves the local pointer nor turns the next
+// move into a synchronisation. The first move of each case was replaced by the synchronisation a
+// report of the sender's starting position asked for, so only the button event was sent there.
+struct EchoCase {
+    const char* name;
+    // The button events sent at (110, 60) before the sender reports that position.
+    bool released;
+};
+
+class InputStateEchoes : public InputStateTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(InputStateEchoes, TheSendersReportOfAButtonsPositionIsNoMismatch)
+{
+    input().setMouseSyncEnabled(true);
+    QPoint start(0, 0);
+    ASSERT_TRUE(input().findMousePosition(start)) << "nothing sent yet: the starting position is a mismatch";
+    EXPECT_TRUE(move(110, 60));
+    EXPECT_TRUE(press(110, 60));
+    if (GetParam().released)
+        EXPECT_TRUE(release(110, 60));
+    EXPECT_TRUE(move(300, 60));
+
+    QPoint echo(20, 20);
+    EXPECT_FALSE(input().findMousePosition(echo)) << "the local pointer stays where the person put it";
+    EXPECT_TRUE(move(420, 60));
+    const std::vector<std::string> released{"sync 0 0", "press 20 20", "release 20 20", "move 400 20", "move 640 20"};
+    const std::vector<std::string> held{"sync 0 0", "press 20 20", "move 400 20", "move 640 20"};
+    EXPECT_EQ(seen.lines, GetParam().released ? released : held) << "every move after the first reaches the router";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputStateEchoes,
+                         ::testing::Values(EchoCase{"ReportedDuringADrag", false},
+                                           EchoCase{"ReportedAfterAClick", true}),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });

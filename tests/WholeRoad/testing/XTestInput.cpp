@@ -195,6 +195,11 @@ void XTestInput::key(const IKeyInputEvent& event)
 void XTestInput::mouse(const IMouseInputEvent& event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Each pointer event as it is put in, so that a drag that went astray shows where it went.
+    static const char* const kTypes[] = {"down", "up", "move", "sync", "other"};
+    const auto type = static_cast<std::size_t>(event.type);
+    std::fprintf(stderr, "senderHost: pointer %s at %d,%d button %d\n", type < 5 ? kTypes[type] : "unknown", event.x,
+                 event.y, static_cast<int>(event.button));
     if (!moveTo(event.x, event.y)) {
         return;
     }

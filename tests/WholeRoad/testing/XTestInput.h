@@ -16,7 +16,8 @@ namespace WholeRoad {
 // X11 column (the inverse of the receiver's map), a key of the legacy path by its key value or
 // character as a keysym of the display's own keyboard map; pointer moves, buttons 1 to 3 and the
 // wheel at the positions given. Input the display cannot take (no key for a character, a position
-// off the screen) is dropped, and each kind told once on standard error.
+// off the screen) is dropped, and each kind told once on standard error. Each pointer event is
+// told there too, as it goes in.
 //
 // Threads: any; the calls are serialised on the object's own X connection.
 class XTestInput : public SenderSimulator::InputSink {

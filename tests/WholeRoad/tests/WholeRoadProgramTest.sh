@@ -53,6 +53,16 @@ on_failure() {
   cat "$scratch"/host-*.err >"$artefacts/$row-host.log" 2>/dev/null && tail -30 "$artefacts/$row-host.log" >&2
   [ -f "$scratch/host-restarted.out" ] && grep '^call' "$scratch/host-restarted.out" | tr '\n' ' ' >&2
   [ -f "$scratch/driver.out" ] && cat "$scratch/driver.out" >&2
+  # Where the pointers are and what the sender's xterm selected tell a drag that went astray on
+  # its way (the sender's pointer short of the end, or at the start) from one that never came.
+  if [ -n "${drag_steps:-}" ]; then
+    echo "the drag: $drag_steps" >&2
+    echo "the sender's pointer: $(DISPLAY=$sender_display xdotool getmouselocation 2>&1)" >&2
+    echo "telvane's pointer: $(xdotool getmouselocation 2>&1) (display window at $(window_geometry "$window" &&
+      echo "$window_x,$window_y ${window_w}x$window_h"))" >&2
+    echo "the sender's primary selection: '$(xclip -o -selection primary -display "$sender_display" 2>&1)'" >&2
+    grep -h '^senderHost: pointer' "$scratch"/host-*.err 2>/dev/null | tail -20 >&2
+  fi
 }
 
 # The sender's X display, with xterm printing a known text and scrolling it.
@@ -209,9 +219,27 @@ if [ "$way" = launcher ]; then
   term_width=$(sed -n 's/.*Width: *//p' <<<"$term_info")
   term_height=$(sed -n 's/.*Height: *//p' <<<"$term_info")
   line_y=$((term_height * 29 / 32))
-  xdotool mousemove --sync --window "$window" 2 "$line_y" mousedown 1 \
-    mousemove --sync --window "$window" $((term_width / 2)) "$line_y" \
-    mousemove --sync --window "$window" $((term_width - 4)) "$line_y" mouseup 1
+  drag_steps="press at 2,$line_y, moves to $((term_width / 2)),$line_y and $((term_width - 4)),$line_y, release"
+  # Each step waits for the sender's pointer to get where it put telvane's, so that a loaded
+  # machine does not merge the moves, and a step the sender never got is named. The window shows
+  # the desktop at its own size: its positions are the sender's.
+  sender_pointer_at() {
+    local location
+    location=$(DISPLAY=$sender_display xdotool getmouselocation --shell 2>/dev/null) || return 1
+    [ "$(sed -n 's/^X=//p' <<<"$location")" = "$1" ] && [ "$(sed -n 's/^Y=//p' <<<"$location")" = "$2" ]
+  }
+  drag_to() {
+    xdotool mousemove --sync --window "$window" "$1" "$line_y"
+    until_true "the sender's pointer at $1,$line_y in the drag" sender_pointer_at "$1" "$line_y"
+  }
+  # The first move into the window may go as the synchronisation to where the sender reported
+  # its cursor before telvane moved it, so the pointer comes to the start by way of a point beside it.
+  xdotool mousemove --sync --window "$window" 6 "$line_y"
+  drag_to 2
+  xdotool mousedown 1
+  drag_to $((term_width / 2))
+  drag_to $((term_width - 4))
+  xdotool mouseup 1
   selected() { [ "$(xclip -o -selection primary -display "$sender_display" 2>/dev/null)" = "$typed" ]; }
   until_true "the dragged selection on the sender's display" selected
   echo "$row: typed and selected through telvane on the sender's desktop"
