@@ -262,6 +262,9 @@ struct SetWalk {
     const std::uint8_t* bytes;
     std::size_t end;
     UnitSets& sets;
+    // The processor's widest kernels, looked up once a unit.
+    const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
+    const H264SetMatch::Form match = H264SetMatch::widestForm();
     // The thread's kept set.
     SetView kept;
     // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
@@ -387,6 +390,62 @@ struct SetWalk {
         return setEnd;
     }
 
+    // The patterns of the two short sets checked last a block at a time, each made once while it
+    // is one of them.
+    struct ShortPatterns {
+        H264SetMatch::Set sets[2];
+        const SetView* madeOf[2] = {nullptr, nullptr};
+        std::size_t older = 0;
+
+        const H264SetMatch::Set& of(const SetView* set)
+        {
+            for (std::size_t which = 0; which < 2; ++which) {
+                if (madeOf[which] == set)
+                    return sets[which];
+            }
+            const std::size_t which = older;
+            older ^= 1;
+            sets[which] = H264SetMatch::of(set->bytes, set->length);
+            madeOf[which] = set;
+            return sets[which];
+        }
+    };
+
+    static bool isShort(const SetView* set) { return set != nullptr && set->length != 0 && set->length <= kShortSet; }
+
+    // Whether every set of the block at block (typed: their codes, codes: all its codes) is a copy
+    // of the last set or, when both are short, of the one before it, followed by a code; each
+    // set's copies found at once. Then the block's last set becomes the last one, and code and
+    // after are its code and where it ends.
+    __attribute__((always_inline)) bool blockOfCopies(std::size_t block, std::uint64_t typed, std::uint64_t codes,
+                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after)
+    {
+        if (!isShort(last) || block + kBlockWithShortSet > end)
+            return false;
+        const std::uint8_t* const sets = bytes + block + 3;
+        // Each set but the block's last ends at a code inside the block; the last may end past it.
+        const std::size_t top = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
+        const std::uint64_t others = typed & ~(std::uint64_t{1} << top);
+        const std::uint64_t copies = match(sets, patterns.of(last));
+        std::uint64_t ended = copies & codes >> (3 + last->length);
+        const SetView* topSet = (copies >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
+        if ((others & ~ended) != 0 || topSet == nullptr) {
+            if (!isShort(previous))
+                return false;
+            const std::uint64_t otherCopies = match(sets, patterns.of(previous));
+            ended |= otherCopies & codes >> (3 + previous->length);
+            if (topSet == nullptr && (otherCopies >> top & 1) != 0 && isCode(sets + top + previous->length))
+                topSet = previous;
+            if ((others & ~ended) != 0 || topSet == nullptr)
+                return false;
+        }
+        if (topSet != last)
+            meet(topSet);
+        code = block + top;
+        after = code + 3 + topSet->length;
+        return true;
+    }
+
     // Once repeats are no longer looked for, the walk passes by itself over sets the unit has met
     // before (metBefore), from the typed codes next of the block at at (codes: all its codes) on
     // through the blocks after it, until a set not met or whose end lies past its block (or the
@@ -400,30 +459,14 @@ struct SetWalk {
     {
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
-        H264SetMatch::Set pattern;
-        const std::uint8_t* patternOf = nullptr;
+        ShortPatterns patterns;
         std::size_t block = at, passed = kNoSet, after = from;
         std::uint64_t typed = next;
         bool alternating = false;
         for (;;) {
             std::size_t length = last->length;
-            if (typed != 0 && length != 0 && length <= kShortSet && block + kBlockWithShortSet <= stop) {
-                if (patternOf != last->bytes) {
-                    pattern = H264SetMatch::of(last->bytes, length);
-                    patternOf = last->bytes;
-                }
-                // Bit j: the set's bytes follow a code at j.
-                const std::uint64_t copies = H264SetMatch::widestBlock(data + block + 3, pattern);
-                // Each set ends at a code; only the last of a block may end past it.
-                const std::uint64_t ends = typed << (3 + length);
-                const std::size_t lastOffset = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
-                const std::size_t lastEnd = block + lastOffset + 3 + length;
-                if ((typed & ~copies) == 0 && (ends & ~codes) == 0 && isCode(data + lastEnd)) {
-                    passed = block + lastOffset;
-                    after = lastEnd;
-                    typed = 0;
-                }
-            }
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after))
+                typed = 0;
             while (typed != 0) {
                 if (!alternating) {
                     const std::uint8_t* const set = last->bytes;
@@ -451,7 +494,7 @@ struct SetWalk {
             if (typed != 0 || following + H264StartCodeScan::kReach > stop)
                 break;
             block = following;
-            const H264StartCodeScan::Masks masks = H264StartCodeScan::widestBlock(data + block, kSpsType);
+            const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
             typed = masks.typed & positionsFrom(after, block);
             codes = masks.codes;
         }

@@ -59,17 +59,17 @@ __attribute__((target("avx2"))) std::uint64_t wideMatches(const std::uint8_t* bl
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-std::uint64_t widestMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
+H264SetMatch::Form widestMatches()
 {
     static const bool wide = __builtin_cpu_supports("avx2");
-    return wide ? wideMatches(block, set) : bestMatches(block, set);
+    return wide ? &wideMatches : &bestMatches;
 }
 
 #else
 
-std::uint64_t widestMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
+H264SetMatch::Form widestMatches()
 {
-    return bestMatches(block, set);
+    return &bestMatches;
 }
 
 #endif
@@ -102,5 +102,10 @@ std::uint64_t H264SetMatch::vectorBlock(const std::uint8_t* block, const Set& se
 
 std::uint64_t H264SetMatch::widestBlock(const std::uint8_t* block, const Set& set)
 {
-    return widestMatches(block, set);
+    return widestMatches()(block, set);
+}
+
+H264SetMatch::Form H264SetMatch::widestForm()
+{
+    return widestMatches();
 }

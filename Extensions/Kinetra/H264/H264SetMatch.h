@@ -27,4 +27,7 @@ struct H264SetMatch {
     static std::uint64_t scalarBlock(const std::uint8_t* block, const Set& set);
     static std::uint64_t vectorBlock(const std::uint8_t* block, const Set& set);
     static std::uint64_t widestBlock(const std::uint8_t* block, const Set& set);
+    // widestBlock's form for this processor, for a loop that calls it block after block.
+    using Form = std::uint64_t (*)(const std::uint8_t* block, const Set& set);
+    static Form widestForm();
 };

@@ -533,26 +533,35 @@ TEST_P(SetRunTable, PassesOverSetsMetBeforeOnlyWhileTheyAreExact)
             else
                 unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)});
         }
-        const auto [at, size] = copies[random() % copies.size()];
-        switch (round % 4) {
-        case 0: {
-            const std::size_t byte = at + 4 + random() % (size - 4);
-            unit[byte] = static_cast<std::uint8_t>(unit[byte] ^ (1u << (random() % 8)));
-            break;
-        }
-        case 1: {
-            const std::vector<std::uint8_t> other = setOf(large);
-            unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(at),
-                       unit.begin() + static_cast<std::ptrdiff_t>(at + size));
-            unit.insert(unit.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
-            break;
-        }
-        case 2:
-            // The code after the copy becomes 00 00 02: the set runs on into the next unit.
-            unit[at + size + 2] = 2;
-            break;
-        default:
-            break;
+        // A few copies changed alike, from the unit's end so that each change leaves the places of
+        // those before it.
+        std::vector<std::pair<std::size_t, std::size_t>> changed;
+        for (int i = 1 + static_cast<int>(random() % 8); i > 0; --i)
+            changed.push_back(copies[random() % copies.size()]);
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        for (auto place = changed.rbegin(); place != changed.rend(); ++place) {
+            const auto [at, size] = *place;
+            switch (round % 4) {
+            case 0: {
+                const std::size_t byte = at + 4 + random() % (size - 4);
+                unit[byte] = static_cast<std::uint8_t>(unit[byte] ^ (1u << (random() % 8)));
+                break;
+            }
+            case 1: {
+                const std::vector<std::uint8_t> other = setOf(large);
+                unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(at),
+                           unit.begin() + static_cast<std::ptrdiff_t>(at + size));
+                unit.insert(unit.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
+                break;
+            }
+            case 2:
+                // The code after the copy becomes 00 00 02: the set runs on into the next unit.
+                unit[at + size + 2] = 2;
+                break;
+            default:
+                break;
+            }
         }
         const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
         const std::optional<std::uint64_t> expected = plainWalk(unit, length);
@@ -564,6 +573,53 @@ TEST_P(SetRunTable, PassesOverSetsMetBeforeOnlyWhileTheyAreExact)
             EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
         } catch (const H264ParseError& error) {
             ADD_FAILURE() << round << ": " << error.what();
+        }
+    }
+}
+
+// A copy whose end is not a code runs on into the next unit, so it is another set, and one more
+// different set than a decoder keeps: wherever it lies in the run, the unit is refused.
+TEST_P(SetRunTable, ACopyWhoseEndIsNotACodeIsAnotherSet)
+{
+    const SetRunCase& row = GetParam();
+    std::vector<std::size_t> own = row.cycle;
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    // Different sets in front, so that the run's own fill the decoder's 32.
+    std::vector<std::uint8_t> unit;
+    for (std::uint32_t i = 0; i + own.size() < H264DeclaredPicture::kMaxSetsRead; ++i) {
+        SetShape shape = shaped(100);
+        shape.widthInMbs = 50 + i;
+        unit = join({unit, setOf(shape)});
+    }
+    std::vector<std::size_t> ends;
+    for (int i = 0; i < 400; ++i) {
+        const std::vector<std::uint8_t>& set = setRunSets()[row.cycle[i % row.cycle.size()]];
+        unit.insert(unit.end(), set.begin(), set.end());
+        ends.push_back(unit.size());
+        if (row.delimiters)
+            unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
+                                     static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
+        else
+            unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + i % 6)});
+    }
+    // The thread's last set is none of the unit's, so that each of them counts.
+    const std::vector<std::uint8_t> elsewhere = setOf(shaped(88));
+    H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
+    ASSERT_NO_THROW(H264DeclaredPicture::largestIn(unit, unit.size()));
+    // Copies far enough into the run that repeats are no longer looked for, at every position a
+    // block may hold them.
+    for (std::size_t copy = 200; copy < 200 + 2 * H264SetMatch::kBlock; ++copy) {
+        std::vector<std::uint8_t> broken = unit;
+        broken[ends[copy] + 2] = 2;
+        H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
+        try {
+            H264DeclaredPicture::largestIn(broken, broken.size());
+            ADD_FAILURE() << "copy " << copy << ": admitted";
+        } catch (const H264ParseError& error) {
+            EXPECT_NE(std::string(error.what()).find("more than 32 different sequence parameter sets"),
+                      std::string::npos)
+                << copy << ": " << error.what();
         }
     }
 }
