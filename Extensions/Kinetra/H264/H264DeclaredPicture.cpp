@@ -272,6 +272,11 @@ struct SetWalk {
     // The unit's different set met before it, for a sender going back and forth between two; null
     // until there is one.
     const SetView* previous = nullptr;
+    // The latest changes of the last set, each the set it became, and the cycle they go round.
+    static constexpr std::size_t kChanges = 8;
+    const SetView* changes[kChanges] = {};
+    std::size_t changeCount = 0;
+    std::size_t period = 0;
     H264DeclaredPicture largest;
     std::uint64_t largestBytes = 0;
     // The header byte of the set whose end is the next start code, and whether there is one (when
@@ -296,8 +301,10 @@ struct SetWalk {
     // The unit's set met now becomes the last one, counted.
     void meet(const SetView* set)
     {
-        if (set != last)
+        if (set != last) {
             previous = last == &kept ? nullptr : last;
+            changes[changeCount++ % kChanges] = set;
+        }
         last = set;
         count(*set);
     }
@@ -373,20 +380,41 @@ struct SetWalk {
         return stop;
     }
 
-    // Where the set behind the code at code ends when it is one the unit has met (metBefore) but,
-    // unless alternating, not a copy of the last one. A sender going back and forth between two
-    // sets is expected to go on doing so: alternating says whether the set before the last is
-    // looked at first, and afterwards whether the set was another than the last.
-    std::size_t otherMet(std::size_t code, std::size_t block, std::uint64_t codes, bool& alternating)
+    // The set expected at the next change of the last set, when the changes so far go round a
+    // cycle of sets (two for a sender going back and forth); null otherwise.
+    const SetView* expectedChange() const { return period == 0 ? nullptr : changes[(changeCount - period) % kChanges]; }
+
+    // The shortest cycle the latest change closes, 0 for none.
+    void findPeriod()
     {
-        const SetView* const expected = alternating ? previous : last;
-        if (alternating && copyAt(code + 3, *expected)) {
+        period = 0;
+        const SetView* const newest = changes[(changeCount - 1) % kChanges];
+        for (std::size_t length = 2; length < kChanges && length < changeCount; ++length) {
+            if (changes[(changeCount - 1 - length) % kChanges] == newest) {
+                period = length;
+                return;
+            }
+        }
+    }
+
+    // Where the set behind the code at code ends when it is one the unit has met (metBefore) but,
+    // unless changing, not a copy of the last one. A sender going round a cycle of sets is expected
+    // to go on doing so: changing says whether the last set just changed along the cycle, so that
+    // the cycle's next set is looked at first, and afterwards whether it did again.
+    std::size_t otherMet(std::size_t code, std::size_t block, std::uint64_t codes, bool& changing)
+    {
+        const SetView* const expected = changing ? expectedChange() : last;
+        if (changing && copyAt(code + 3, *expected)) {
             meet(expected);
             return code + 3 + expected->length;
         }
         const SetView* const before = last;
         const std::size_t setEnd = metBefore(code, block, codes, expected);
-        alternating = setEnd != kNoSet && last != before && previous != nullptr;
+        if (setEnd == kNoSet)
+            return kNoSet;
+        if (last != before)
+            findPeriod();
+        changing = last != before && period != 0;
         return setEnd;
     }
 
@@ -462,13 +490,13 @@ struct SetWalk {
         ShortPatterns patterns;
         std::size_t block = at, passed = kNoSet, after = from;
         std::uint64_t typed = next;
-        bool alternating = false;
+        bool changing = false;
         for (;;) {
             std::size_t length = last->length;
             if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after))
                 typed = 0;
             while (typed != 0) {
-                if (!alternating) {
+                if (!changing) {
                     const std::uint8_t* const set = last->bytes;
                     for (; typed != 0; typed &= typed - 1) {
                         const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
@@ -482,7 +510,7 @@ struct SetWalk {
                         break;
                 }
                 const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
-                const std::size_t setEnd = otherMet(code, block, codes, alternating);
+                const std::size_t setEnd = otherMet(code, block, codes, changing);
                 if (setEnd == kNoSet)
                     break;
                 length = last->length;
