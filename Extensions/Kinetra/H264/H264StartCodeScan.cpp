@@ -155,7 +155,24 @@ Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
 
 #endif
 
+#if defined(TELVANE_WIDE_SCAN)
+
+H264StartCodeScan::Form processorsWidest()
+{
+    return wideAvailable() ? &wideBlock : &bestBlock;
+}
+
+#else
+
+H264StartCodeScan::Form processorsWidest()
+{
+    return &bestBlock;
+}
+
+#endif
+
 } // namespace
+
 H264StartCodeScan::Masks H264StartCodeScan::scalarBlock(const std::uint8_t* block, std::uint8_t type)
 {
     Masks masks;
@@ -186,11 +203,7 @@ H264StartCodeScan::Masks H264StartCodeScan::widestBlock(const std::uint8_t* bloc
 
 H264StartCodeScan::Form H264StartCodeScan::widestForm()
 {
-#if defined(TELVANE_WIDE_SCAN)
-    if (wideAvailable())
-        return &wideBlock;
-#endif
-    return &bestBlock;
+    return processorsWidest();
 }
 
 void H264StartCodeScan::forEachBlock(const std::uint8_t* data, std::size_t length, std::uint8_t type, Visit visit,
