@@ -1,7 +1,7 @@
 // The picture check every H.264 unit passes before its decoder sees it (the budget's reading of the
 // unit's sequence parameter sets), for real x264 units and for a hostile sender's 2 MiB units,
 // each against one copy of the unit: the least a receiver does with a unit. The table's last lines
-// say how many copies of itself each unit's check costs.
+// say how many copies of itself each unit's check costs, and the worst.
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
@@ -50,9 +50,9 @@ std::vector<std::uint8_t> setsWithVaryingDelimiters(const std::vector<std::vecto
     return unit;
 }
 
-// The set again and again, each copy behind a one-byte unit whose byte changes from copy to copy,
-// so that the unit is as many sets as its length allows and no stretch repeats.
-std::vector<std::uint8_t> setBehindOneByteUnits(const std::vector<std::uint8_t>& set)
+// The sets in turn again and again, each copy behind a one-byte unit whose byte changes from copy
+// to copy, so that the unit is as many sets as its length allows and no stretch repeats.
+std::vector<std::uint8_t> setsBehindOneByteUnits(const std::vector<std::vector<std::uint8_t>>& sets)
 {
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t header = 0x08; header <= 0x7F; ++header) {
@@ -60,7 +60,10 @@ std::vector<std::uint8_t> setBehindOneByteUnits(const std::vector<std::uint8_t>&
             bytes.push_back(static_cast<std::uint8_t>(header));
     }
     std::vector<std::uint8_t> unit;
-    for (std::size_t i = 0; unit.size() + set.size() + 4 <= kHostileBytes; ++i) {
+    for (std::size_t i = 0;; ++i) {
+        const std::vector<std::uint8_t>& set = sets[i % sets.size()];
+        if (unit.size() + set.size() + 4 > kHostileBytes)
+            break;
         unit.insert(unit.end(), set.begin(), set.end());
         unit.insert(unit.end(), {0, 0, 1, bytes[(i * 7) % bytes.size()]});
     }
@@ -134,7 +137,7 @@ std::vector<Unit> units()
     const auto oversize = H264Testing::accessUnits(H264Testing::stream("oversize").bytes);
     const auto main = H264Testing::accessUnits(H264Testing::stream("main").bytes);
     const std::vector<std::uint8_t> set = firstSet(bench.at(0));
-    std::vector<std::uint8_t> other = firstSet(main.at(0));
+    const std::vector<std::uint8_t> other = firstSet(main.at(0)), third = firstSet(oversize.at(0));
     return {
         {"x264_1080pIdr", bench.at(0)},
         {"x264_1080pP", bench.at(1)},
@@ -148,8 +151,11 @@ std::vector<Unit> units()
         {"hostile_twoSetsAlternating", repeated(H264Testing::join({set, other}))},
         // Each copy is of a set met before in the unit, but not the one just before it.
         {"hostile_twoSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other})},
-        {"hostile_shortestSetBehindOneByteUnits", setBehindOneByteUnits(shortestSet())},
-        {"hostile_eightByteSetBehindOneByteUnits", setBehindOneByteUnits(eightByteSet())},
+        // Each copy is of the set before the one just before it, or of one met earlier still.
+        {"hostile_threeSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other, third})},
+        {"hostile_shortestSetBehindOneByteUnits", setsBehindOneByteUnits({shortestSet()})},
+        {"hostile_eightByteSetBehindOneByteUnits", setsBehindOneByteUnits({eightByteSet()})},
+        {"hostile_twoShortSetsBehindOneByteUnits", setsBehindOneByteUnits({shortestSet(), eightByteSet()})},
     };
 }
 
@@ -194,13 +200,24 @@ int main(int argc, char** argv)
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print("one copy / the unit's picture check (1.00 = as fast):", pairs);
-    std::printf("\nthe unit's picture check in copies of the unit (goal: at most 10):\n");
+    std::printf("\nthe unit's picture check in copies of the unit (goal: at most 10), with both times:\n");
+    std::string worstName;
+    double worst = 0;
     for (const auto& pair : pairs) {
         const double* mine = reporter.seconds(pair.first);
         const double* peer = reporter.seconds(pair.second);
-        if (mine && peer && *peer > 0)
-            std::printf("  %-50s %.2f\n", pair.first.c_str(), *mine / *peer);
+        if (!mine || !peer || *peer <= 0)
+            continue;
+        const double copies = *mine / *peer;
+        // Both run in microseconds, the unit the reporter keeps their times in.
+        std::printf("  %-58s %6.2f copies  %9.1f us  (a copy %7.1f us)\n", pair.first.c_str(), copies, *mine, *peer);
+        if (copies > worst) {
+            worst = copies;
+            worstName = pair.first;
+        }
     }
+    if (!worstName.empty())
+        std::printf("  worst: %s, %.2f copies\n", worstName.c_str(), worst);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "FFMPEGDecoder.h"
 #include "H264Parser.h"
+#include "H264SetMatch.h"
 #include "H264StartCodeScan.h"
 
 #include <algorithm>
@@ -141,18 +142,21 @@ struct UnitSets {
         return index == 0 ? nullptr : &entries[index - 1];
     }
 
-    void add(const SetView& set, std::size_t code)
+    // The entry's set, which stays where it is until clear.
+    const SetView* add(const SetView& set, std::size_t code)
     {
         const std::size_t slot = slotFor(set.bytes, set.length);
         byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        entries[count++] = {set, code, slot};
+        entries[count] = {set, code, slot};
+        return &entries[count++].set;
     }
 };
 
 thread_local UnitSets t_unitSets;
 
-// Reads the set at [begin, end) of data and enters it among the unit's sets.
-__attribute__((noinline)) SetView readSet(const std::uint8_t* data, std::size_t begin, std::size_t end, UnitSets& sets)
+// Reads the set at [begin, end) of data and enters it among the unit's sets: the entry's set.
+__attribute__((noinline)) const SetView* readSet(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                                                 UnitSets& sets)
 {
     if (sets.count == H264DeclaredPicture::kMaxSetsRead)
         unreadable(begin, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
@@ -168,8 +172,7 @@ __attribute__((noinline)) SetView readSet(const std::uint8_t* data, std::size_t 
     set.length = end - begin;
     set.picture = H264DeclaredPicture::of(demand);
     set.held = set.picture.bytesHeld();
-    sets.add(set, begin - 3);
-    return set;
+    return sets.add(set, begin - 3);
 }
 
 // The bits of a block at at for the positions from on.
@@ -183,7 +186,7 @@ std::uint64_t positionsFrom(std::size_t from, std::size_t at)
 constexpr std::size_t kRepeatTries = 4;
 // The longest set whose copies a block checks together, and the bytes from a block's start that
 // such a check may read: a set behind a code at the block's last position, and the code after it.
-constexpr std::size_t kShortSet = 16;
+constexpr std::size_t kShortSet = H264SetMatch::kLongestSet;
 constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShortSet + 3;
 
 } // namespace
@@ -251,16 +254,29 @@ namespace {
 
 // One unit's walk: the sets' start codes and the code after each set.
 struct SetWalk {
-    SetWalk(const std::uint8_t* data, std::size_t size, UnitSets& unitSets, const LastSet& kept)
-        : bytes(data), end(size), sets(unitSets), last{kept.bytes.data(), kept.bytes.size(), kept.picture, kept.held}
+    SetWalk(const std::uint8_t* data, std::size_t size, UnitSets& unitSets, const LastSet& last)
+        : bytes(data), end(size), sets(unitSets), kept{last.bytes.data(), last.bytes.size(), last.picture, last.held}
     {
     }
 
     const std::uint8_t* bytes;
     std::size_t end;
     UnitSets& sets;
-    // The set met last: the thread's kept one until the unit's first set, then one in the unit.
-    SetView last;
+    // The processor's widest kernels, looked up once a unit.
+    const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
+    const H264SetMatch::Form match = H264SetMatch::widestForm();
+    // The thread's kept set.
+    SetView kept;
+    // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
+    const SetView* last = &kept;
+    // The unit's different set met before it, for a sender going back and forth between two; null
+    // until there is one.
+    const SetView* previous = nullptr;
+    // The latest changes of the last set, each the set it became, and the cycle they go round.
+    static constexpr std::size_t kChanges = 8;
+    const SetView* changes[kChanges] = {};
+    std::size_t changeCount = 0;
+    std::size_t period = 0;
     H264DeclaredPicture largest;
     std::uint64_t largestBytes = 0;
     // The header byte of the set whose end is the next start code, and whether there is one (when
@@ -280,6 +296,17 @@ struct SetWalk {
             largest = set.picture;
             largestBytes = set.held;
         }
+    }
+
+    // The unit's set met now becomes the last one, counted.
+    void meet(const SetView* set)
+    {
+        if (set != last) {
+            previous = last == &kept ? nullptr : last;
+            changes[changeCount++ % kChanges] = set;
+        }
+        last = set;
+        count(*set);
     }
 
     // Counts the open set, which ends at stop; where the walk goes on. A set met before in the unit
@@ -304,11 +331,11 @@ struct SetWalk {
         if (UnitSets::Entry* seen = sets.find(bytes + code + 3, length)) {
             earlier = seen->latestCode;
             seen->latestCode = code;
-            last = seen->set;
-        } else if (!last.holds(bytes + code + 3, length)) {
-            last = readSet(bytes, code + 3, stop, sets);
+            meet(&seen->set);
+        } else if (!last->holds(bytes + code + 3, length)) {
+            meet(readSet(bytes, code + 3, stop, sets));
         }
-        count(last);
+        count(*last);
         if (earlier == kNoSet || repeatTries >= kRepeatTries)
             return stop;
         const std::size_t past = pastRepeats(earlier, code);
@@ -320,59 +347,188 @@ struct SetWalk {
         return past;
     }
 
-    // Once repeats are no longer looked for, the walk passes over copies of the last set met by
-    // itself, from the typed codes next of the block at at (codes: all its codes) on through the
-    // blocks after it, until a set that is not a copy (or the unit's last blocks). No code begins
-    // inside a set, so the typed codes are the sets' own, in order, and a copy ends at the next
-    // code of all. A block's sets are checked together: each costs a compare that waits for no
-    // other and decides no branch, and only a block that fails is walked set by set, to find the
-    // first that is not a copy. Returns the typed codes of the block at at still to walk, none when
-    // the walk goes on past the block (at from). differs: nonzero when the set's bytes at its
-    // argument are not the last set's, for sets of at most kShortSet bytes, which alone are checked
-    // together (it may read up to 8 bytes from its argument whatever the set's length).
-    template <typename Differs>
-    std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes, Differs differs)
+    // Whether the set behind a code ending at begin is a copy of set followed by a code. No code
+    // begins inside a set, so such a copy ends there.
+    bool copyAt(std::size_t begin, const SetView& set) const
+    {
+        const std::size_t length = set.length, stop = begin + length;
+        return length != 0 && stop + 3 <= end && isCode(bytes + stop) && sameBytes(bytes + begin, set.bytes, length);
+    }
+
+    // Where the set behind the code at code ends when the unit has met it before: the last set,
+    // the one before it (either not when it is tried, which is not a copy), or one of the unit's
+    // others that ends in the block at block (codes: its codes), which then becomes the last.
+    // kNoSet for a set not met, or one whose end the block does not show.
+    __attribute__((noinline)) std::size_t metBefore(std::size_t code, std::size_t block, std::uint64_t codes,
+                                                    const SetView* tried)
+    {
+        const std::size_t begin = code + 3;
+        if (last != tried && copyAt(begin, *last))
+            return begin + last->length;
+        if (previous != nullptr && previous != tried && copyAt(begin, *previous)) {
+            meet(previous);
+            return begin + last->length;
+        }
+        const std::uint64_t after = codes & positionsFrom(begin, block);
+        if (after == 0)
+            return kNoSet;
+        const std::size_t stop = block + static_cast<std::size_t>(__builtin_ctzll(after));
+        UnitSets::Entry* seen = sets.find(bytes + begin, stop - begin);
+        if (seen == nullptr)
+            return kNoSet;
+        meet(&seen->set);
+        return stop;
+    }
+
+    // The set expected at the next change of the last set, when the changes so far go round a
+    // cycle of sets (two for a sender going back and forth); null otherwise.
+    const SetView* expectedChange() const { return period == 0 ? nullptr : changes[(changeCount - period) % kChanges]; }
+
+    // The shortest cycle the latest change closes, 0 for none.
+    void findPeriod()
+    {
+        period = 0;
+        const SetView* const newest = changes[(changeCount - 1) % kChanges];
+        for (std::size_t length = 2; length < kChanges && length < changeCount; ++length) {
+            if (changes[(changeCount - 1 - length) % kChanges] == newest) {
+                period = length;
+                return;
+            }
+        }
+    }
+
+    // Where the set behind the code at code ends when it is one the unit has met (metBefore) but,
+    // unless changing, not a copy of the last one. A sender going round a cycle of sets is expected
+    // to go on doing so: changing says whether the last set just changed along the cycle, so that
+    // the cycle's next set is looked at first, and afterwards whether it did again.
+    std::size_t otherMet(std::size_t code, std::size_t block, std::uint64_t codes, bool& changing)
+    {
+        const SetView* const expected = changing ? expectedChange() : last;
+        if (changing && copyAt(code + 3, *expected)) {
+            meet(expected);
+            return code + 3 + expected->length;
+        }
+        const SetView* const before = last;
+        const std::size_t setEnd = metBefore(code, block, codes, expected);
+        if (setEnd == kNoSet)
+            return kNoSet;
+        if (last != before)
+            findPeriod();
+        changing = last != before && period != 0;
+        return setEnd;
+    }
+
+    // The patterns of the two short sets checked last a block at a time, each made once while it
+    // is one of them.
+    struct ShortPatterns {
+        H264SetMatch::Set sets[2];
+        const SetView* madeOf[2] = {nullptr, nullptr};
+        std::size_t older = 0;
+
+        const H264SetMatch::Set& of(const SetView* set)
+        {
+            for (std::size_t which = 0; which < 2; ++which) {
+                if (madeOf[which] == set)
+                    return sets[which];
+            }
+            const std::size_t which = older;
+            older ^= 1;
+            sets[which] = H264SetMatch::of(set->bytes, set->length);
+            madeOf[which] = set;
+            return sets[which];
+        }
+    };
+
+    static bool isShort(const SetView* set) { return set != nullptr && set->length != 0 && set->length <= kShortSet; }
+
+    // Whether every set of the block at block (typed: their codes, codes: all its codes) is a copy
+    // of the last set or, when both are short, of the one before it, followed by a code; each
+    // set's copies found at once. Then the block's last set becomes the last one, and code and
+    // after are its code and where it ends.
+    __attribute__((always_inline)) bool blockOfCopies(std::size_t block, std::uint64_t typed, std::uint64_t codes,
+                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after)
+    {
+        if (!isShort(last) || block + kBlockWithShortSet > end)
+            return false;
+        const std::uint8_t* const sets = bytes + block + 3;
+        // Each set but the block's last ends at a code inside the block; the last may end past it.
+        const std::size_t top = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
+        const std::uint64_t others = typed & ~(std::uint64_t{1} << top);
+        const std::uint64_t copies = match(sets, patterns.of(last));
+        std::uint64_t ended = copies & codes >> (3 + last->length);
+        const SetView* topSet = (copies >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
+        if ((others & ~ended) != 0 || topSet == nullptr) {
+            if (!isShort(previous))
+                return false;
+            const std::uint64_t otherCopies = match(sets, patterns.of(previous));
+            ended |= otherCopies & codes >> (3 + previous->length);
+            if (topSet == nullptr && (otherCopies >> top & 1) != 0 && isCode(sets + top + previous->length))
+                topSet = previous;
+            if ((others & ~ended) != 0 || topSet == nullptr)
+                return false;
+        }
+        if (topSet != last)
+            meet(topSet);
+        code = block + top;
+        after = code + 3 + topSet->length;
+        return true;
+    }
+
+    // Once repeats are no longer looked for, the walk passes by itself over sets the unit has met
+    // before (metBefore), from the typed codes next of the block at at (codes: all its codes) on
+    // through the blocks after it, until a set not met or whose end lies past its block (or the
+    // unit's last blocks). No code begins inside a set, so the typed codes are the sets' own, in
+    // order, and the other units between them are passed over with the block. A short last set's
+    // copies in a block are found together (H264SetMatch), at a cost that does not depend on how
+    // many there are; a block where they are not all copies of it is walked set by set. Returns the
+    // typed codes of the block at at still to walk, none when the walk goes on past the block (at
+    // from).
+    std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes)
     {
         const std::uint8_t* const data = bytes;
-        const std::uint8_t* const set = last.bytes;
-        const std::size_t length = last.length, stop = end;
+        const std::size_t stop = end;
+        ShortPatterns patterns;
         std::size_t block = at, passed = kNoSet, after = from;
         std::uint64_t typed = next;
+        bool changing = false;
         for (;;) {
-            if (typed != 0 && length <= kShortSet && block + kBlockWithShortSet <= stop) {
-                std::uint64_t differ = 0;
-                for (std::uint64_t left = typed; left != 0; left &= left - 1)
-                    differ |= differs(data + block + static_cast<std::size_t>(__builtin_ctzll(left)) + 3);
-                // Each set ends at a code; only the last of a block may end past it.
-                const std::uint64_t ends = typed << (3 + length);
-                const std::size_t lastOffset = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
-                const std::size_t lastEnd = block + lastOffset + 3 + length;
-                if (differ == 0 && (ends & ~codes) == 0 &&
-                    (lastEnd < block + H264StartCodeScan::kBlock || isCode(data + lastEnd))) {
-                    passed = block + lastOffset;
-                    after = lastEnd;
-                    typed = 0;
+            std::size_t length = last->length;
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after))
+                typed = 0;
+            while (typed != 0) {
+                if (!changing) {
+                    const std::uint8_t* const set = last->bytes;
+                    for (; typed != 0; typed &= typed - 1) {
+                        const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
+                        const std::size_t setEnd = code + 3 + length;
+                        if (setEnd + 3 > stop || !isCode(data + setEnd) || !sameBytes(data + code + 3, set, length))
+                            break;
+                        passed = code;
+                        after = setEnd;
+                    }
+                    if (typed == 0)
+                        break;
                 }
-            }
-            for (; typed != 0; typed &= typed - 1) {
                 const std::size_t code = block + static_cast<std::size_t>(__builtin_ctzll(typed));
-                const std::size_t setEnd = code + 3 + length;
-                if (setEnd + 3 > stop || !isCode(data + setEnd) || !sameBytes(data + code + 3, set, length))
+                const std::size_t setEnd = otherMet(code, block, codes, changing);
+                if (setEnd == kNoSet)
                     break;
+                length = last->length;
                 passed = code;
                 after = setEnd;
+                typed &= typed - 1;
             }
             const std::size_t following = std::max(block + H264StartCodeScan::kBlock, after);
             if (typed != 0 || following + H264StartCodeScan::kReach > stop)
                 break;
             block = following;
-            const H264StartCodeScan::Masks masks = H264StartCodeScan::widestBlock(data + block, kSpsType);
+            const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
             typed = masks.typed & positionsFrom(after, block);
             codes = masks.codes;
         }
         if (passed == kNoSet)
             return next;
-        count(last);
+        count(*last);
         lastCode = passed;
         if (block == at) {
             from = after;
@@ -384,37 +540,14 @@ struct SetWalk {
         return 0;
     }
 
-    std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes)
-    {
-        const std::size_t length = last.length;
-        const std::uint8_t* set = last.bytes;
-        if (length == 0)
-            return next;
-        if (length <= 8) {
-            // One word from the set's start; the bytes past it that the word reads are masked off.
-            std::uint64_t head = 0;
-            std::memcpy(&head, set, length);
-            const std::uint64_t mask = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-            return passCopies(at, next, codes,
-                              [head, mask](const std::uint8_t* bytes) { return (word(bytes) ^ head) & mask; });
-        }
-        if (length <= kShortSet) {
-            const std::uint64_t head = word(set), tail = word(set + length - 8);
-            return passCopies(at, next, codes, [head, tail, length](const std::uint8_t* bytes) {
-                return (word(bytes) ^ head) | (word(bytes + length - 8) ^ tail);
-            });
-        }
-        return passCopies(at, next, codes, [](const std::uint8_t*) { return std::uint64_t{0}; });
-    }
-
     // Where the set behind the code at code ends when its bytes are those of the last set met,
     // followed by a code (so that it ends there); kNoSet otherwise.
     std::size_t copyOfLast(std::size_t code) const
     {
-        const std::size_t length = last.length, stop = code + 3 + length;
+        const std::size_t length = last->length, stop = code + 3 + length;
         if (length == 0 || stop + 3 > end || bytes[stop] != 0 || bytes[stop + 1] != 0 || bytes[stop + 2] != 1)
             return kNoSet;
-        return sameBytes(bytes + code + 3, last.bytes, length) ? stop : kNoSet;
+        return sameBytes(bytes + code + 3, last->bytes, length) ? stop : kNoSet;
     }
 
     // The set whose code is at first was read, and the next set's code is at second: when the
@@ -466,7 +599,7 @@ struct SetWalk {
                 continue;
             }
             // The set costs what the last one cost; what follows may repeat all since that one.
-            walk.count(walk.last);
+            walk.count(*walk.last);
             std::size_t stop = copyEnd;
             if (walk.lastCode != kNoSet && walk.repeatTries < kRepeatTries) {
                 stop = walk.pastRepeats(walk.lastCode, code);
@@ -506,13 +639,13 @@ H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_
     }
     // The thread keeps the unit's last set for the next unit, when it is a short one: a real one is
     // some tens of bytes, and a longer one costs only its fields to read again.
-    if (walk.last.bytes != t_last.bytes.data()) {
-        if (walk.last.length <= kMaxKeptSet)
-            t_last.bytes.assign(walk.last.bytes, walk.last.bytes + walk.last.length);
+    if (walk.last->bytes != t_last.bytes.data()) {
+        if (walk.last->length <= kMaxKeptSet)
+            t_last.bytes.assign(walk.last->bytes, walk.last->bytes + walk.last->length);
         else
             t_last.bytes.clear();
-        t_last.picture = walk.last.picture;
-        t_last.held = walk.last.held;
+        t_last.picture = walk.last->picture;
+        t_last.held = walk.last->held;
     }
     sets.clear();
     return walk.largest;

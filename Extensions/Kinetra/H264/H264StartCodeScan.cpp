@@ -106,36 +106,36 @@ Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
 #define TELVANE_WIDE_SCAN 1
 #define TELVANE_AVX2 __attribute__((target("avx2")))
 
-// The block's 64 bytes in two AVX2 halves; only run where the processor reports AVX2.
-TELVANE_AVX2 std::uint64_t equalBits(__m256i low, __m256i high, __m256i value)
+TELVANE_AVX2 __m256i bytesAt(const std::uint8_t* at)
 {
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, value)))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, value)))} << 32;
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// bestBlock's steps on 32 bytes a lane.
+// The block's positions in two AVX2 halves, each byte of a code read by a load of its own so that
+// no bit crosses from one half or one block to the next; only run where the processor reports AVX2.
 TELVANE_AVX2 Masks wideBlock(const std::uint8_t* block, std::uint8_t type)
 {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
-    const auto past = [block](int i, std::uint8_t value, int shift) {
-        return std::uint64_t{block[64 + i] == value} << shift;
-    };
-    const std::uint64_t zeros = equalBits(low, high, _mm256_setzero_si256());
-    const std::uint64_t pairs = zeros & (zeros >> 1 | past(0, 0, 63));
-    if (pairs == 0)
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+    const __m256i pairsLow =
+        _mm256_and_si256(_mm256_cmpeq_epi8(bytesAt(block), zero), _mm256_cmpeq_epi8(bytesAt(block + 1), zero));
+    const __m256i pairsHigh =
+        _mm256_and_si256(_mm256_cmpeq_epi8(bytesAt(block + 32), zero), _mm256_cmpeq_epi8(bytesAt(block + 33), zero));
+    // Two zeros in a row are rare in coded data; without them there is nothing more to look at.
+    if (_mm256_testz_si256(pairsLow, pairsLow) && _mm256_testz_si256(pairsHigh, pairsHigh))
         return {};
-    const std::uint64_t ones = equalBits(low, high, _mm256_set1_epi8(1));
-    const std::uint64_t codes = pairs & (ones >> 2 | past(0, 1, 62) | past(1, 1, 63));
+    const __m256i codesLow = _mm256_and_si256(pairsLow, _mm256_cmpeq_epi8(bytesAt(block + 2), one));
+    const __m256i codesHigh = _mm256_and_si256(pairsHigh, _mm256_cmpeq_epi8(bytesAt(block + 34), one));
+    const std::uint64_t codes = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(codesLow))} |
+                                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(codesHigh))} << 32;
     if (codes == 0)
         return {};
-    const __m256i bits = _mm256_set1_epi8(0x1F);
-    const std::uint64_t types =
-        equalBits(_mm256_and_si256(low, bits), _mm256_and_si256(high, bits), _mm256_set1_epi8(static_cast<char>(type)));
-    const auto pastType = [block, type](int i, int shift) {
-        return std::uint64_t{(block[64 + i] & 0x1F) == type} << shift;
-    };
-    return {codes, codes & (types >> 3 | pastType(0, 61) | pastType(1, 62) | pastType(2, 63))};
+    const __m256i bits = _mm256_set1_epi8(0x1F), wanted = _mm256_set1_epi8(static_cast<char>(type));
+    const __m256i typedLow =
+        _mm256_and_si256(codesLow, _mm256_cmpeq_epi8(_mm256_and_si256(bytesAt(block + 3), bits), wanted));
+    const __m256i typedHigh =
+        _mm256_and_si256(codesHigh, _mm256_cmpeq_epi8(_mm256_and_si256(bytesAt(block + 35), bits), wanted));
+    return {codes, std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(typedLow))} |
+                       std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(typedHigh))} << 32};
 }
 
 bool wideAvailable()
@@ -155,7 +155,24 @@ Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
 
 #endif
 
+#if defined(TELVANE_WIDE_SCAN)
+
+H264StartCodeScan::Form processorsWidest()
+{
+    return wideAvailable() ? &wideBlock : &bestBlock;
+}
+
+#else
+
+H264StartCodeScan::Form processorsWidest()
+{
+    return &bestBlock;
+}
+
+#endif
+
 } // namespace
+
 H264StartCodeScan::Masks H264StartCodeScan::scalarBlock(const std::uint8_t* block, std::uint8_t type)
 {
     Masks masks;
@@ -181,11 +198,12 @@ H264StartCodeScan::Masks H264StartCodeScan::vectorBlock(const std::uint8_t* bloc
 
 H264StartCodeScan::Masks H264StartCodeScan::widestBlock(const std::uint8_t* block, std::uint8_t type)
 {
-#if defined(TELVANE_WIDE_SCAN)
-    if (wideAvailable())
-        return wideBlock(block, type);
-#endif
-    return bestBlock(block, type);
+    return widestForm()(block, type);
+}
+
+H264StartCodeScan::Form H264StartCodeScan::widestForm()
+{
+    return processorsWidest();
 }
 
 void H264StartCodeScan::forEachBlock(const std::uint8_t* data, std::size_t length, std::uint8_t type, Visit visit,

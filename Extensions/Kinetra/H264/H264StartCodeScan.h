@@ -30,6 +30,9 @@ struct H264StartCodeScan {
     // The widest vector form the processor runs (AVX2 on an x86-64 one that reports it, the vector
     // form otherwise), for a caller that walks blocks of its own.
     static Masks widestBlock(const std::uint8_t* block, std::uint8_t type);
+    // widestBlock's form for this processor, for a loop that calls it block after block.
+    using Form = Masks (*)(const std::uint8_t* block, std::uint8_t type);
+    static Form widestForm();
 
     // Calls visit(context, at, masks) in order for each block of [0, length) that holds a code of
     // the type asked for, and for each that holds any code while *everyCode is true (at its offset

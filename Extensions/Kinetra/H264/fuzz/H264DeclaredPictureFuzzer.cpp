@@ -1,5 +1,6 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264SetMatch.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 
@@ -34,8 +35,9 @@ std::uint64_t plainWalk(const std::uint8_t* data, std::size_t size)
 
 // Any bytes: the budget's reading of a unit either names a picture inside the sizes a set may
 // declare, with a cost that grows with it, or refuses a set; what it names is what reading every
-// set on its own finds, however it passes over repeats and copies; the vector scans find the start codes its
-// scalar reference finds, and nothing reads outside the buffer.
+// set on its own finds, however it passes over repeats and copies; the vector forms of the start-code
+// scan and of the set match find what their scalar references find, and nothing reads outside the
+// buffer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<std::uint8_t> buffer(data, data + size);
@@ -46,6 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (vector.codes != scalar.codes || vector.typed != scalar.typed || widest.codes != scalar.codes ||
             widest.typed != scalar.typed)
             __builtin_trap();
+    }
+    // The buffer's first bytes as a short set, looked for everywhere after them.
+    if (size > 0) {
+        const std::size_t length = 1 + data[0] % H264SetMatch::kLongestSet;
+        if (size >= 1 + length) {
+            const H264SetMatch::Set set = H264SetMatch::of(data + 1, length);
+            for (std::size_t at = 0; at + H264SetMatch::kBlock + length - 1 <= size; at += 5) {
+                const std::uint64_t scalar = H264SetMatch::scalarBlock(data + at, set);
+                if (H264SetMatch::vectorBlock(data + at, set) != scalar ||
+                    H264SetMatch::widestBlock(data + at, set) != scalar)
+                    __builtin_trap();
+            }
+        }
     }
     try {
         const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(buffer, size);

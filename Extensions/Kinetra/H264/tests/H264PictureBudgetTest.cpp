@@ -2,6 +2,7 @@
 #include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264SetMatch.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -474,6 +476,167 @@ TEST(H264DeclaredPicture, PassesOverCopiesOnlyWhileTheyAreExact)
     }
 }
 
+struct SetRunCase {
+    const char* name;
+    // The sets the run goes through in turn, by index into setRunSets().
+    std::vector<std::size_t> cycle;
+    // What lies between two sets: a one-byte unit whose type changes, or a delimiter whose bytes do.
+    bool delimiters;
+};
+
+void PrintTo(const SetRunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Sets of the lengths the walk treats apart: up to 16 bytes found a block at a time, and longer.
+const std::vector<std::vector<std::uint8_t>>& setRunSets()
+{
+    static const std::vector<std::vector<std::uint8_t>> sets = [] {
+        SetShape wide = shaped(77), timed = shaped(100), other = shaped(66);
+        wide.widthInMbs = 40;
+        timed.widthInMbs = 120;
+        timed.heightInMbs = 68;
+        timed.reorder = 2;
+        timed.timingAndHrd = true;
+        other.heightInMbs = 30;
+        return std::vector<std::vector<std::uint8_t>>{setOf(shaped(66)), setOf(wide), setOf(timed), setOf(other)};
+    }();
+    return sets;
+}
+
+// Long runs that go back and forth between sets met before, with units between them that keep any
+// stretch from repeating: a copy with one bit changed, a larger set in place of one, a copy whose
+// end is not a code, or the unit cut anywhere, and the check finds what the plain walk finds.
+class SetRunTable : public ::testing::TestWithParam<SetRunCase> {};
+
+TEST_P(SetRunTable, PassesOverSetsMetBeforeOnlyWhileTheyAreExact)
+{
+    const SetRunCase& row = GetParam();
+    ASSERT_GT(setRunSets()[0].size(), 3u + 4u);
+    ASSERT_LE(setRunSets()[1].size(), 3u + H264SetMatch::kLongestSet);
+    ASSERT_GT(setRunSets()[2].size(), 3u + H264SetMatch::kLongestSet);
+    SetShape large = shaped(100);
+    large.widthInMbs = 240;
+    large.heightInMbs = 135;
+    std::mt19937 random(23);
+    for (int round = 0; round < 64; ++round) {
+        std::vector<std::uint8_t> unit;
+        std::vector<std::pair<std::size_t, std::size_t>> copies;
+        const int count = 100 + static_cast<int>(random() % 600);
+        for (int i = 0; i < count; ++i) {
+            const std::vector<std::uint8_t>& set = setRunSets()[row.cycle[i % row.cycle.size()]];
+            copies.emplace_back(unit.size(), set.size());
+            unit.insert(unit.end(), set.begin(), set.end());
+            if (row.delimiters)
+                unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
+                                         static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
+            else
+                unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)});
+        }
+        // A few copies changed alike, from the unit's end so that each change leaves the places of
+        // those before it.
+        std::vector<std::pair<std::size_t, std::size_t>> changed;
+        for (int i = 1 + static_cast<int>(random() % 8); i > 0; --i)
+            changed.push_back(copies[random() % copies.size()]);
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        for (auto place = changed.rbegin(); place != changed.rend(); ++place) {
+            const auto [at, size] = *place;
+            switch (round % 4) {
+            case 0: {
+                const std::size_t byte = at + 4 + random() % (size - 4);
+                unit[byte] = static_cast<std::uint8_t>(unit[byte] ^ (1u << (random() % 8)));
+                break;
+            }
+            case 1: {
+                const std::vector<std::uint8_t> other = setOf(large);
+                unit.erase(unit.begin() + static_cast<std::ptrdiff_t>(at),
+                           unit.begin() + static_cast<std::ptrdiff_t>(at + size));
+                unit.insert(unit.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
+                break;
+            }
+            case 2:
+                // The code after the copy becomes 00 00 02: the set runs on into the next unit.
+                unit[at + size + 2] = 2;
+                break;
+            default:
+                break;
+            }
+        }
+        const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
+        const std::optional<std::uint64_t> expected = plainWalk(unit, length);
+        if (!expected) {
+            EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
+            continue;
+        }
+        try {
+            EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
+        } catch (const H264ParseError& error) {
+            ADD_FAILURE() << round << ": " << error.what();
+        }
+    }
+}
+
+// A copy whose end is not a code runs on into the next unit, so it is another set, and one more
+// different set than a decoder keeps: wherever it lies in the run, the unit is refused.
+TEST_P(SetRunTable, ACopyWhoseEndIsNotACodeIsAnotherSet)
+{
+    const SetRunCase& row = GetParam();
+    std::vector<std::size_t> own = row.cycle;
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    // Different sets in front, so that the run's own fill the decoder's 32.
+    std::vector<std::uint8_t> unit;
+    for (std::uint32_t i = 0; i + own.size() < H264DeclaredPicture::kMaxSetsRead; ++i) {
+        SetShape shape = shaped(100);
+        shape.widthInMbs = 50 + i;
+        unit = join({unit, setOf(shape)});
+    }
+    std::vector<std::size_t> ends;
+    for (int i = 0; i < 400; ++i) {
+        const std::vector<std::uint8_t>& set = setRunSets()[row.cycle[i % row.cycle.size()]];
+        unit.insert(unit.end(), set.begin(), set.end());
+        ends.push_back(unit.size());
+        if (row.delimiters)
+            unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
+                                     static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
+        else
+            unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + i % 6)});
+    }
+    // The thread's last set is none of the unit's, so that each of them counts.
+    const std::vector<std::uint8_t> elsewhere = setOf(shaped(88));
+    H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
+    ASSERT_NO_THROW(H264DeclaredPicture::largestIn(unit, unit.size()));
+    // Copies far enough into the run that repeats are no longer looked for, at every position a
+    // block may hold them.
+    for (std::size_t copy = 200; copy < 200 + 2 * H264SetMatch::kBlock; ++copy) {
+        std::vector<std::uint8_t> broken = unit;
+        broken[ends[copy] + 2] = 2;
+        H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
+        try {
+            H264DeclaredPicture::largestIn(broken, broken.size());
+            ADD_FAILURE() << "copy " << copy << ": admitted";
+        } catch (const H264ParseError& error) {
+            EXPECT_NE(std::string(error.what()).find("more than 32 different sequence parameter sets"),
+                      std::string::npos)
+                << copy << ": " << error.what();
+        }
+    }
+}
+
+const SetRunCase kSetRunCases[] = {
+    {"ShortSetsInTurnBehindOneByteUnits", {0, 1}, false},
+    {"ShortSetsInTurnBehindDelimiters", {0, 1}, true},
+    {"ShortAndLongInTurn", {1, 2}, true},
+    {"LongAndShortTwiceEach", {2, 2, 0, 0}, true},
+    {"ThreeSetsInTurn", {0, 1, 2}, true},
+    {"FourSetsBackAndForth", {0, 3, 1, 3, 2, 3}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, SetRunTable, ::testing::ValuesIn(kSetRunCases),
+                         [](const ::testing::TestParamInfo<SetRunCase>& info) { return info.param.name; });
+
 // Wherever the sets lie among other units, codes back to back, four-byte codes and block edges,
 // the costliest is the one a plain walk over every unit finds.
 TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
@@ -544,6 +707,42 @@ TEST(H264StartCodeScan, VectorFormsFindWhatTheScalarFormFinds)
                     expected.push_back(i + 3);
             }
             EXPECT_EQ(found, expected) << length;
+        }
+    }
+}
+
+// Where a short set's bytes lie, as the vector forms find them: the scalar reference's answer
+// for every set length, at every alignment, among copies, near copies and random bytes.
+TEST(H264SetMatch, VectorFormsFindWhatTheScalarFormFinds)
+{
+    std::mt19937 random(29);
+    for (std::size_t length = 1; length <= H264SetMatch::kLongestSet; ++length) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> set(length);
+        for (auto& byte : set)
+            byte = static_cast<std::uint8_t>(random() % 3);
+        const H264SetMatch::Set pattern = H264SetMatch::of(set.data(), length);
+        for (int buffer = 0; buffer < 8; ++buffer) {
+            std::vector<std::uint8_t> bytes;
+            while (bytes.size() < 200) {
+                const std::uint32_t pick = random() % 4;
+                if (pick == 0) {
+                    bytes.insert(bytes.end(), set.begin(), set.end());
+                } else if (pick == 1) {
+                    // A copy with one byte changed.
+                    std::vector<std::uint8_t> near = set;
+                    near[random() % length] ^= static_cast<std::uint8_t>(1 + random() % 255);
+                    bytes.insert(bytes.end(), near.begin(), near.end());
+                } else {
+                    bytes.push_back(static_cast<std::uint8_t>(random() % 3));
+                }
+            }
+            for (std::size_t offset = 0; offset + H264SetMatch::kBlock + length - 1 <= bytes.size(); ++offset) {
+                const std::uint8_t* block = bytes.data() + offset;
+                const std::uint64_t expected = H264SetMatch::scalarBlock(block, pattern);
+                EXPECT_EQ(H264SetMatch::vectorBlock(block, pattern), expected) << offset;
+                EXPECT_EQ(H264SetMatch::widestBlock(block, pattern), expected) << offset;
+            }
         }
     }
 }

@@ -1,0 +1,111 @@
+#include "H264SetMatch.h"
+
+#include <cassert>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(__SSE2__)
+
+// Each byte of the set narrows the positions still matching, sixteen positions a lane.
+std::uint64_t bestMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
+{
+    __m128i lanes[4];
+    for (int quarter = 0; quarter < 4; ++quarter)
+        lanes[quarter] = _mm_set1_epi8(-1);
+    for (std::size_t k = 0; k < set.length; ++k) {
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(set.bytes[k]));
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + k));
+            lanes[quarter] = _mm_and_si128(lanes[quarter], _mm_cmpeq_epi8(bytes, wanted));
+        }
+    }
+    std::uint64_t bits = 0;
+    for (int quarter = 0; quarter < 4; ++quarter)
+        bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(lanes[quarter]))} << (16 * quarter);
+    return bits;
+}
+
+#else
+
+std::uint64_t bestMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
+{
+    return H264SetMatch::scalarBlock(block, set);
+}
+
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__)
+
+// bestMatches' steps on 32 positions a lane; only run where the processor reports AVX2.
+__attribute__((target("avx2"))) std::uint64_t wideMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
+{
+    __m256i low = _mm256_set1_epi8(-1), high = low;
+    for (std::size_t k = 0; k < set.length; ++k) {
+        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
+        const __m256i lowBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i highBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k));
+        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(lowBytes, wanted));
+        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(highBytes, wanted));
+    }
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+H264SetMatch::Form widestMatches()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide ? &wideMatches : &bestMatches;
+}
+
+#else
+
+H264SetMatch::Form widestMatches()
+{
+    return &bestMatches;
+}
+
+#endif
+
+} // namespace
+
+H264SetMatch::Set H264SetMatch::of(const std::uint8_t* bytes, std::size_t length)
+{
+    assert(length >= 1 && length <= kLongestSet);
+    Set set;
+    std::memcpy(set.bytes, bytes, length);
+    set.length = length;
+    return set;
+}
+
+std::uint64_t H264SetMatch::scalarBlock(const std::uint8_t* block, const Set& set)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+        if (std::memcmp(block + j, set.bytes, set.length) == 0)
+            bits |= std::uint64_t{1} << j;
+    }
+    return bits;
+}
+
+std::uint64_t H264SetMatch::vectorBlock(const std::uint8_t* block, const Set& set)
+{
+    return bestMatches(block, set);
+}
+
+std::uint64_t H264SetMatch::widestBlock(const std::uint8_t* block, const Set& set)
+{
+    return widestMatches()(block, set);
+}
+
+H264SetMatch::Form H264SetMatch::widestForm()
+{
+    return widestMatches();
+}
