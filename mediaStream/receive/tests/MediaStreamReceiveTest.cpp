@@ -56,10 +56,13 @@ public:
     std::vector<Cursors::ICursorShapeData> shapes;
 };
 
-// The message display as the UI director offers it; boxes stay open until close().
+// The message display as the UI director offers it; boxes stay open until close(), or until the
+// display goes: a box left open would hold back the sender's boxes of every later case in the
+// process, since one box with a sender's text shows at a time.
 class RecordingDisplay : public Crestal::CrestalObjectT<RecordingDisplay>, public IDisplayMessage {
 public:
     static inline std::string m_crestalName = "UIDirector";
+    ~RecordingDisplay() override { closeAll(); }
     void show(int reason, const std::string& text, std::function<void()> closed) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

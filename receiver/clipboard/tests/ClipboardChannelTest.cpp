@@ -87,18 +87,26 @@ class ClipboardChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_rig = std::make_unique<ClipboardRig>(pki());
+        m_rig = std::make_unique<ClipboardRig>(pki(), simulatorProperties());
         m_local = std::make_shared<RecordingClipboard>("Local clipboard");
         m_local->setKeepChunks(false);
         m_rig->setLocal(m_local);
     }
     void TearDown() override { m_rig.reset(); }
+    // Ice properties of the rig's simulator besides its own.
+    virtual Ice::PropertyDict simulatorProperties() const { return Ice::PropertyDict(); }
 
     std::unique_ptr<ClipboardRig> m_rig;
     std::shared_ptr<RecordingClipboard> m_local;
 };
 
-class ClipboardTransferTest : public ClipboardChannelTest, public ::testing::WithParamInterface<std::size_t> {};
+class ClipboardTransferTest : public ClipboardChannelTest, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    // Contents of many chunks go one-way: the simulator dispatches a connection's calls in order
+    // here, as a sender that reads its connection does. On its pool a first chunk may otherwise be
+    // dispatched after all the others, which its joiner cannot tell from a whole smaller content.
+    Ice::PropertyDict simulatorProperties() const override { return {{"Ice.ThreadPool.Server.Serialize", "1"}}; }
+};
 
 TEST_P(ClipboardTransferTest, ALocalCopyIsPushedToTheSenderInChunks)
 {

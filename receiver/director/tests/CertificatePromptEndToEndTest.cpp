@@ -211,19 +211,33 @@ TestPki* CertificatePromptEndToEndTest::s_pki = nullptr;
 TestPki::Credential CertificatePromptEndToEndTest::s_sender;
 TestPki::Credential CertificatePromptEndToEndTest::s_otherCa;
 
-// Presses OK on the next message box that shows, and reports its text.
-void answerNextMessageBox(QString* text)
+// Looks for a shown message box every 20 ms until one shows, then presses its OK and keeps its
+// text; stops once nobody holds the text any more.
+void pressOkOnNextMessageBox(const std::weak_ptr<QString>& text)
 {
     QTimer::singleShot(20, [text] {
+        const std::shared_ptr<QString> shown = text.lock();
+        if (!shown) {
+            return;
+        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<TavixMessageBox*>(widget); box != nullptr && box->isVisible()) {
-                *text = box->text();
+                *shown = box->text();
                 box->onOkClicked();
                 return;
             }
         }
-        answerNextMessageBox(text);
+        pressOkOnNextMessageBox(text);
     });
+}
+
+// Presses OK on the next message box that shows while the caller holds the answer, the box's text:
+// a box that never shows leaves no timer behind to answer a later case's box.
+std::shared_ptr<QString> answerNextMessageBox()
+{
+    auto text = std::make_shared<QString>();
+    pressOkOnNextMessageBox(text);
+    return text;
 }
 
 TEST_F(CertificatePromptEndToEndTest, PoliciesDecideWhetherTheUserIsAskedAndWhatTheHandshakeGives)
@@ -264,12 +278,11 @@ TEST_F(CertificatePromptEndToEndTest, PoliciesDecideWhetherTheUserIsAskedAndWhat
                 << seen.details.toStdString();
             EXPECT_FALSE(seen.detailsHtml.contains("href=\"http://evil.example/\"")) << c.name;
         }
-        QString shown;
-        answerNextMessageBox(&shown);
+        const std::shared_ptr<QString> shown = answerNextMessageBox();
         AddressedSession session;
         m_director->slotCertificateVerificationFailed(session);
         processUntil([] { return false; }, 150);
-        EXPECT_EQ(shown.contains("Unable to connect to Sender."), c.error39) << c.name << shown.toStdString();
+        EXPECT_EQ(shown->contains("Unable to connect to Sender."), c.error39) << c.name << shown->toStdString();
     }
 }
 

@@ -179,10 +179,11 @@ protected:
         return session;
     }
 
-    // Starts the restarted sender ("sender-2") on the first one's ports. A connection of another
-    // test may take a freed port as its own for a moment (the simulator then ends with "Address
-    // already in use"): the start is tried again for a few seconds; a start that cannot work fails
-    // every time.
+    // Starts the restarted sender ("sender-2") on the first one's ports. The killed process's ports
+    // stay held until the restart is ready, so that neither the heartbeat nor the reconnect meets a
+    // listener of another test there. Should a socket of another test have taken one in the instant
+    // before the hold (the simulator then ends with "Address already in use"), the start is tried
+    // again for a few seconds; a start that cannot work fails every time.
     void restartSender(const TestPki::Credential& credential)
     {
         for (int attempt = 1;; ++attempt) {
@@ -271,7 +272,8 @@ TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrus
     // have the user asked as well).
     const std::vector<std::string> asked = m_prompt->asked();
     EXPECT_EQ(asked.empty(), !c.replacedCertificate);
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "replacement.test"), static_cast<long>(asked.size()));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "replacement.test"), static_cast<long>(asked.size()))
+        << ::testing::PrintToString(asked);
     // A refusal is the trust check's own handshake refused by the store.
     EXPECT_EQ(log.linesWith("the certificate of the sender at 127.0.0.1:" + std::to_string(m_sslPort) + " was refused")
                   .size(),

@@ -46,6 +46,10 @@ protected:
     void TearDown() override
     {
         client.reset();
+        // The sender's planes refer to it: a call the sender held, or one that reached it late,
+        // may still be dispatched. Its adapter lets every dispatch end before the sender goes.
+        m_loop->senderAdapter->deactivate();
+        m_loop->senderAdapter->waitForDeactivate();
         sender.reset();
         VideoComponents::resetRegistry();
         SenderLoopbackTest::TearDown();

@@ -99,8 +99,9 @@ TEST_F(VideoStreamClientTest, DeliversTheFramesOfEverySourceToTheCompositorAndTe
                   1)
             << pipeline;
     }
-    // Each pipeline's "ExperienceControl" got the quality setting.
-    EXPECT_TRUE(sender->log.holds("experience.updateQuality(65)"));
+    // Each pipeline's "ExperienceControl" got the quality setting. It is sent without waiting for
+    // the answer, so the sender may dispatch it later than the frames above.
+    EXPECT_TRUE(sender->log.waitFor("experience.updateQuality(65)"));
     const auto scenes = compositor->scenes();
     ASSERT_EQ(scenes.size(), 1u);
     EXPECT_THAT(sceneNames(scenes[0]), ElementsAre("Display 0", "Display 1"));

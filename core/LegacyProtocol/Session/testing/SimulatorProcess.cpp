@@ -6,17 +6,56 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace SenderSimulator {
+
+namespace {
+
+// The value of an option ("-h") of a proxy or endpoint text, empty when it has none.
+std::string optionOf(const std::string& text, const std::string& option)
+{
+    const std::size_t at = text.find(" " + option + " ");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t begin = at + option.size() + 2;
+    return text.substr(begin, text.find(' ', begin) - begin);
+}
+
+// A socket bound to host:port with the address reusable and not listening, or -1.
+int holdPort(const std::string& host, int port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+        return -1;
+    }
+    int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd >= 0 && (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+                    bind(fd, found->ai_addr, found->ai_addrlen) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+} // namespace
 
 SimulatorProcess::SimulatorProcess(std::string executable) : m_executable(std::move(executable)) {}
 
 SimulatorProcess::~SimulatorProcess()
 {
     kill();
+    releasePorts();
 }
 
 void SimulatorProcess::start(const std::vector<std::string>& options, std::chrono::milliseconds limit)
@@ -72,6 +111,8 @@ void SimulatorProcess::start(const std::vector<std::string>& options, std::chron
         kill();
         throw std::runtime_error("the simulator process did not become ready: " + m_executable);
     }
+    // The new run listens on its ports by now, the old ones among them if it was given them.
+    releasePorts();
 }
 
 void SimulatorProcess::readOutput(int fd)
@@ -112,10 +153,45 @@ void SimulatorProcess::readOutput(int fd)
 
 void SimulatorProcess::kill()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+    if (m_pid <= 0) {
+        reap();
+        return;
     }
+    ::kill(m_pid, SIGKILL);
     reap();
+    // The process's sockets were closed when it ended, before the reap returned: the ports are
+    // taken at once, before any other socket of the machine can be given them.
+    holdPorts();
+}
+
+void SimulatorProcess::holdPorts()
+{
+    std::vector<std::string> served;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const char* name : {"tcp", "ssl"}) {
+            const auto it = m_values.find(name);
+            if (it != m_values.end()) {
+                served.push_back(it->second);
+            }
+        }
+    }
+    for (const std::string& text : served) {
+        const int port = SimulatorProcess::port(text);
+        const std::string host = optionOf(text, "-h");
+        const int fd = port > 0 && !host.empty() ? holdPort(host, port) : -1;
+        if (fd >= 0) {
+            m_heldPorts.push_back(fd);
+        }
+    }
+}
+
+void SimulatorProcess::releasePorts()
+{
+    for (const int fd : m_heldPorts) {
+        close(fd);
+    }
+    m_heldPorts.clear();
 }
 
 void SimulatorProcess::pause()

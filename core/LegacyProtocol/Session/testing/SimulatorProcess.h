@@ -14,7 +14,11 @@
 // options, it is ready once it printed "ready"; its "name value" lines before that are its
 // proxies, every line is kept (with --sender-id the security service prints "call <operation>"
 // per dispatch). kill ends it at once, as a sender that crashes; start may be called again, for
-// example with "--ports" of the process before, as a sender that restarts on its ports.
+// example with "--ports" of the process before, as a sender that restarts on its ports. From the
+// kill until the next run is ready the TCP ports of the killed run stay bound here without
+// listening: a dial is refused, as by a crashed sender, and no other socket of the machine (a
+// parallel test's listener or outgoing connection) can take them meanwhile, while the new run,
+// whose listeners reuse the address, binds them.
 //
 // Threads: one reader thread per run collects the output; every operation is for the test's own
 // thread except lines and waitForLine, which may be called from any.
@@ -30,7 +34,7 @@ public:
     // Throws std::runtime_error when the process cannot be started or ends (or does not print
     // "ready") within the limit; it is then killed.
     void start(const std::vector<std::string>& options, std::chrono::milliseconds limit = std::chrono::seconds(30));
-    // SIGKILL and reap; nothing when not running.
+    // SIGKILL and reap, then hold the run's TCP ports; nothing when not running.
     void kill();
     // SIGSTOP, returning once the process is stopped: a sender that answers nothing while its
     // sockets stay open (the kernel still takes new connections into their backlog). resume
@@ -54,6 +58,9 @@ public:
 private:
     void readOutput(int fd);
     void reap();
+    // Binds the TCP ports the current run printed ("tcp", "ssl") without listening.
+    void holdPorts();
+    void releasePorts();
 
     const std::string m_executable;
     pid_t m_pid = -1;
@@ -65,6 +72,8 @@ private:
     std::map<std::string, std::string> m_values;
     bool m_ready = false;
     bool m_ended = false;
+    // The sockets that keep a killed run's ports until the next run is ready.
+    std::vector<int> m_heldPorts;
 };
 
 } // namespace SenderSimulator

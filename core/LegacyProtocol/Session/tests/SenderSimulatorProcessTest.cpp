@@ -1,8 +1,9 @@
 // The simulator as a process of its own: it prints its CA and the device factory's proxies, and a
 // receiver-side communicator trusting that CA reaches the factory over ssl while it runs; "hold"
 // stops the whole process at the named call until it is continued; a command line it cannot use
-// ends it at once with the reason.
+// ends it at once with the reason; a killed run keeps its ports until it runs on them again.
 
+#include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
 #include <SessionIceIntf.h>
@@ -12,16 +13,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +153,57 @@ TEST(SenderSimulatorProcessTest, HoldStopsTheWholeProcessAtTheNamedCallUntilItIs
     fclose(lines);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a socket of another program meets at 127.0.0.1:port: 0 when it may bind the port (without
+// reusing the address, as a listener given any free port is bound) or else the bind's error, and
+// the error of a dial.
+struct PortSeen {
+    int bindError;
+    int dialError;
+};
+
+PortSeen seenFromOutside(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto* any = reinterpret_cast<const sockaddr*>(&address);
+    PortSeen seen{0, 0};
+    const int binder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    seen.bindError = bind(binder, any, sizeof(address)) == 0 ? 0 : errno;
+    close(binder);
+    const int dialler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    seen.dialError = connect(dialler, any, sizeof(address)) == 0 ? 0 : errno;
+    close(dialler);
+    return seen;
+}
+
+// A killed run's ports are refused to dials and kept from every other socket of the machine until
+// the process runs again on them, as a sender that crashed and restarts there.
+TEST(SimulatorProcessTest, AKilledRunsPortsRefuseDialsAndAreKeptUntilItRunsOnThemAgain)
+{
+    SenderSimulator::SimulatorProcess process(SENDER_SIMULATOR_PROCESS);
+    process.start({});
+    const int tcp = SenderSimulator::SimulatorProcess::port(process.value("tcp"));
+    const int ssl = SenderSimulator::SimulatorProcess::port(process.value("ssl"));
+    ASSERT_GT(tcp, 0);
+    ASSERT_GT(ssl, 0);
+
+    process.kill();
+    for (const int port : {tcp, ssl}) {
+        const PortSeen seen = seenFromOutside(port);
+        EXPECT_EQ(seen.bindError, EADDRINUSE) << "port " << port << " was free for another socket";
+        EXPECT_EQ(seen.dialError, ECONNREFUSED) << "port " << port;
+    }
+
+    process.start({"--ports", std::to_string(tcp), std::to_string(ssl)});
+    ASSERT_EQ(SenderSimulator::SimulatorProcess::port(process.value("ssl")), ssl);
+    Ice::CommunicatorHolder communicator = trustingCommunicator(process.value("ca"));
+    const auto factory = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(process.value("ssl")));
+    EXPECT_EQ(factory->getSessionName(), "SenderSimulator");
+    communicator->destroy();
 }
 
 // The options every sender process shares (SenderProcess), as the simulator's process meets them.
