@@ -519,6 +519,10 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     });
     QObject::connect(&session, &IReceiverSession::signalDisconnected, [&](IReceiverSession&) { ++disconnected; });
     QObject::connect(&session, &IReceiverSession::signalReconnectError, [&](IReceiverSession&) { ++reconnectErrors; });
+    // The connection monitor may judge the stopped sender lost before the reconnect stops it; it
+    // tells the listeners outside Qt too.
+    std::atomic<int> monitorErrors{0};
+    QObject::connect(&session, &IReceiverSession::signalConnectionError, [&](IReceiverSession&) { ++monitorErrors; });
     std::atomic<int> unableListeners{0};
     std::atomic<int> errorListeners{0};
     ListenerCount unableListener(unableListeners);
@@ -541,7 +545,8 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     EXPECT_EQ(reason.toStdString(), c.reason);
     EXPECT_EQ(reconnectErrors.load(), 0) << "the refusal is not also reported as a failed reconnect";
     // Listeners outside Qt hear a failed reconnect, as for any other.
-    EXPECT_EQ(errorListeners.load(), 1);
+    EXPECT_EQ(errorListeners.load(), 1 + monitorErrors.load())
+        << ::testing::PrintToString(log.linesWith("CONNECTION_STATUS_ERROR"));
     EXPECT_EQ(unableListeners.load(), 0);
     EXPECT_EQ(disconnected.load(), 1);
     EXPECT_EQ(watch.reconnected(), 0);
