@@ -291,6 +291,22 @@ std::optional<std::uint64_t> plainWalk(const std::vector<std::uint8_t>& unit, st
     return largest;
 }
 
+// The unit's first length bytes read by the walk give what reading every set gives: the same
+// bytes, or the same refusal.
+void expectReadAsAPlainWalk(const std::vector<std::uint8_t>& unit, std::size_t length, int round)
+{
+    const std::optional<std::uint64_t> expected = plainWalk(unit, length);
+    if (!expected) {
+        EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
+        return;
+    }
+    try {
+        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
+    } catch (const H264ParseError& error) {
+        ADD_FAILURE() << round << ": " << error.what();
+    }
+}
+
 // The limit counts different sets, not copies: a unit that goes back and forth between a few sets
 // is read whole, each set counted once, the costliest found wherever it lies.
 TEST(H264DeclaredPicture, SetsThatComeBackCountOnceTowardsTheLimit)
@@ -463,16 +479,7 @@ TEST(H264DeclaredPicture, PassesOverCopiesOnlyWhileTheyAreExact)
             break;
         }
         const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
-        const std::optional<std::uint64_t> expected = plainWalk(unit, length);
-        if (!expected) {
-            EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
-            continue;
-        }
-        try {
-            EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
-        } catch (const H264ParseError& error) {
-            ADD_FAILURE() << round << ": " << error.what();
-        }
+        expectReadAsAPlainWalk(unit, length, round);
     }
 }
 
@@ -565,16 +572,7 @@ TEST_P(SetRunTable, PassesOverSetsMetBeforeOnlyWhileTheyAreExact)
             }
         }
         const std::size_t length = round % 3 == 0 ? unit.size() : random() % (unit.size() + 1);
-        const std::optional<std::uint64_t> expected = plainWalk(unit, length);
-        if (!expected) {
-            EXPECT_THROW(H264DeclaredPicture::largestIn(unit, length), H264ParseError) << round;
-            continue;
-        }
-        try {
-            EXPECT_EQ(H264DeclaredPicture::largestIn(unit, length).bytesHeld(), *expected) << round;
-        } catch (const H264ParseError& error) {
-            ADD_FAILURE() << round << ": " << error.what();
-        }
+        expectReadAsAPlainWalk(unit, length, round);
     }
 }
 
