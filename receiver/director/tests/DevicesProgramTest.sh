@@ -55,13 +55,20 @@ start_devices_sender() {
 }
 sender_said() { said "sender-$starts" "$1"; }
 
-# Two free ports for the sender, kept by every start of it.
-read -r tcp ssl < <(python3 -c '
+# Two free ports for the sender, kept by every start of it. Another test may take one between
+# their choice and the sender's bind ("Address already in use"): two others are chosen then.
+for attempt in 1 2 3 4 5; do
+  read -r tcp ssl < <(python3 -c '
 import socket
 a, b = socket.socket(), socket.socket()
 a.bind(("127.0.0.1", 0)); b.bind(("127.0.0.1", 0))
 print(a.getsockname()[1], b.getsockname()[1])')
-start_devices_sender
+  senders_may_end=1
+  start_devices_sender && break
+  grep -q "already in use" "$scratch/sender-$starts.err" && [ "$attempt" -lt 5 ] ||
+    fail "the sender ended before it was ready: $(tail -5 "$scratch/sender-$starts.err" | tr '\n' ' ')"
+done
+senders_may_end=
 
 connection_file "$scratch/sender.telvane" "127.0.0.1:$ssl"
 start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \

@@ -5,7 +5,7 @@
 #
 # start_sender <name> <program> [options...]: the sender with its lines in $scratch/<name>.out and
 # its log in $scratch/<name>.err; this shell holds its input open (hold_input) until stop_sender
-# or the end. Waits until it is ready.
+# or the end. Waits until it is ready; see sender_up for a sender that ends first.
 declare -A sender_pid
 start_sender() {
   local name=$1
@@ -16,7 +16,25 @@ start_sender() {
   sender_pid[$name]=$!
   track "${sender_pid[$name]}"
   hold_input "$name" "$scratch/$name.in"
-  until_true "the sender $name to get ready" grep -q '^ready' "$scratch/$name.out"
+  until_true "the sender $name to get ready" sender_up "$name"
+  if [ -n "$sender_ended" ]; then
+    wait "${sender_pid[$name]}" 2>/dev/null
+    untrack "${sender_pid[$name]}"
+    release_input "$name"
+    return 1
+  fi
+}
+# sender_up <name>: it printed "ready". A sender that ended before that fails the test at once
+# with its last lines of error (a port another test took in the meantime, say), not after the
+# whole bound; with senders_may_end set, start_sender returns 1 instead (sender_ended is set).
+sender_up() {
+  sender_ended=
+  grep -q '^ready' "$scratch/$1.out" && return 0
+  kill -0 "${sender_pid[$1]}" 2>/dev/null && return 1
+  grep -q '^ready' "$scratch/$1.out" && return 0
+  [ -n "${senders_may_end:-}" ] ||
+    fail "the sender $1 ended before it was ready: $(tail -5 "$scratch/$1.err" | tr '\n' ' ')"
+  sender_ended=1
 }
 # sender_port <name> <main|ssl|tcp>: the port of that proxy of the sender.
 sender_port() {
