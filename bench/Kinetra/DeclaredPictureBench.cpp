@@ -5,6 +5,7 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/SpsWriter.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "bench/Frames/PeerRatios.h"
 
@@ -70,28 +71,6 @@ std::vector<std::uint8_t> setsBehindOneByteUnits(const std::vector<std::vector<s
     return unit;
 }
 
-// The shortest set the check reads: Baseline, 16x16, no crop, no VUI (six bytes behind its code).
-std::vector<std::uint8_t> shortestSet()
-{
-    return H264Testing::BitWriter()
-        .bits(66, 8)
-        .zeros(8)
-        .bits(10, 8)
-        .ue(0)
-        .ue(0)
-        .ue(0)
-        .ue(0)
-        .ue(0)
-        .bit(false)
-        .ue(0)
-        .ue(0)
-        .bit(true)
-        .bit(true)
-        .bit(false)
-        .bit(false)
-        .unit(3, 7);
-}
-
 // An eight-byte set: High, 336x16, 4:2:0 8-bit written out, no crop, no VUI.
 std::vector<std::uint8_t> eightByteSet()
 {
@@ -153,9 +132,10 @@ std::vector<Unit> units()
         {"hostile_twoSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other})},
         // Each copy is of the set before the one just before it, or of one met earlier still.
         {"hostile_threeSetsAndVaryingDelimiters", setsWithVaryingDelimiters({set, other, third})},
-        {"hostile_shortestSetBehindOneByteUnits", setsBehindOneByteUnits({shortestSet()})},
+        {"hostile_shortestSetBehindOneByteUnits", setsBehindOneByteUnits({H264Testing::baselineSet()})},
         {"hostile_eightByteSetBehindOneByteUnits", setsBehindOneByteUnits({eightByteSet()})},
-        {"hostile_twoShortSetsBehindOneByteUnits", setsBehindOneByteUnits({shortestSet(), eightByteSet()})},
+        {"hostile_twoShortSetsBehindOneByteUnits",
+         setsBehindOneByteUnits({H264Testing::baselineSet(), eightByteSet()})},
     };
 }
 

@@ -39,6 +39,30 @@ inline bool standardNamesProfile(std::uint32_t profile)
     return profile == 66 || profile == 77 || profile == 88 || standardGivesChromaFormat(profile);
 }
 
+// The shortest set a decoder reads: Baseline at level 1.0, one reference, no crop, no VUI, of the
+// size given in macroblocks less one (0, 0: 16x16, six bytes behind its code).
+inline std::vector<std::uint8_t> baselineSet(std::uint32_t widthInMbsMinus1 = 0,
+                                             std::uint32_t heightInMapUnitsMinus1 = 0)
+{
+    return BitWriter()
+        .bits(66, 8)
+        .zeros(8)
+        .bits(10, 8)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .ue(0)
+        .bit(false)
+        .ue(widthInMbsMinus1)
+        .ue(heightInMapUnitsMinus1)
+        .bit(true)
+        .bit(true)
+        .bit(false)
+        .bit(false)
+        .unit(3, 7);
+}
+
 // A set for profile: its chroma and bit-depth fields written as the standard writes them for the
 // profile, or, as a sender may, against it; the frame-order fields, field coding, the scaling
 // lists and the VUI as given.

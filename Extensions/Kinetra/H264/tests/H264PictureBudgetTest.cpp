@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using H264Testing::baselineSet;
 using H264Testing::BitWriter;
 using H264Testing::join;
 using H264Testing::setOf;
@@ -403,41 +404,8 @@ TEST(H264DeclaredPicture, PassesOverCopiesOnlyWhileTheyAreExact)
     large.heightInMbs = 135;
     SetShape padded = shaped(100);
     padded.reorder = 1;
-    const std::vector<std::vector<std::uint8_t>> sets = {BitWriter()
-                                                             .bits(66, 8)
-                                                             .zeros(8)
-                                                             .bits(10, 8)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .bit(false)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .bit(true)
-                                                             .bit(true)
-                                                             .bit(false)
-                                                             .bit(false)
-                                                             .unit(3, 7),
-                                                         BitWriter()
-                                                             .bits(66, 8)
-                                                             .zeros(8)
-                                                             .bits(10, 8)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .ue(0)
-                                                             .bit(false)
-                                                             .ue(20)
-                                                             .ue(8)
-                                                             .bit(true)
-                                                             .bit(true)
-                                                             .bit(false)
-                                                             .bit(false)
-                                                             .unit(3, 7),
-                                                         setOf(small), setOf(padded)};
+    const std::vector<std::vector<std::uint8_t>> sets = {baselineSet(), baselineSet(20, 8), setOf(small),
+                                                         setOf(padded)};
     std::mt19937 random(5);
     for (int round = 0; round < 160; ++round) {
         const std::vector<std::uint8_t>& set = sets[round % sets.size()];
