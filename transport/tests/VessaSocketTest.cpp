@@ -362,6 +362,14 @@ TEST_F(VessaSocketTest, AListenerClosedWhileAHandshakeCompletesOnItIsNotUsedOnce
         EXPECT_EQ(vessaConnect(connecting, &remote), 0) << "round " << round;
         EXPECT_EQ(vessaClose(listener), 0);
         EXPECT_EQ(vessaClose(connecting), 0);
+        // The round's accepted socket holds a slot until the cleanup thread frees it with its
+        // listener. A cleanup thread that lags behind the rounds would let them reach the peer's
+        // share of the table, and the next hello would be refused without a word (the fake core
+        // sends it once, so that connect would wait for ever).
+        for (int i = 0; i < 2000 && bridgeSocketCount() != 0; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(bridgeSocketCount(), 0u) << "round " << round;
     }
     EXPECT_TRUE(waitForNoSockets());
 }
