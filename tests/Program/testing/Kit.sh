@@ -171,6 +171,7 @@ at_least_lines() { [ "$(count "$1")" -ge "$2" ]; }
 at_least() { [ "$("$1")" -ge "$2" ]; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
 # now_ms: the clock in milliseconds.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# (The shell's own clock: a test's waits read it often, and a date process a look adds up.)
+now_ms() { echo $((${EPOCHREALTIME/[.,]/} / 1000)); }
 # A port on this machine's loopback address on which nobody listens.
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }

@@ -27,17 +27,20 @@ stamped() {
 # stamp, not by when the wait saw it: on a busy machine the wait's own forks and sleeps are no
 # time of the program's. False when the line came late or not at all ($took empty then), or the
 # program ended without it.
+# The stamp is the time judged, so the look may slow down once the first half second has passed:
+# each look forks a grep and a sed, and the longest waits (the error time) would otherwise spend
+# more of a two-core machine than the program they wait for.
 wait_stamped() {
-  local limit=$1 text=$2 n=${3:-1} at
+  local limit=$1 text=$2 n=${3:-1} at looks=0
   took=
   until at=$(stamped "$text" "$n"); do
-    if [ $(($(now_ms) - t0)) -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
+    if [ $((${EPOCHREALTIME/[.,]/} / 1000 - t0)) -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
       # The stamps may trail the log by a moment.
       sleep 0.2
       at=$(stamped "$text" "$n") || return 1
       break
     fi
-    sleep 0.02
+    if [ $((++looks)) -le 25 ]; then sleep 0.02; else sleep 0.1; fi
   done
   took=$((at - t0))
   [ "$took" -le "$limit" ]
