@@ -3,10 +3,10 @@
 // The application services the portable code asks of the platform: where the executable lives,
 // opening a file with its default application, presentation options, closing and minimising
 // native windows, activities that keep the system from throttling the program while it
-// connects, and whether the process runs translated.
+// connects, whether the process runs translated, and setting the pointer again where it is.
 //
 // Threads: startActivity, endActivity, getProcessPath and isEmulated from any thread; the
-// others act on windows and belong to the UI thread. Nothing throws.
+// others act on windows or the pointer and belong to the UI thread. Nothing throws.
 
 #include <string>
 
@@ -39,6 +39,10 @@ bool endActivity(const std::string& name);
 // The reason text of the activity held under name, empty when none is held.
 std::string activityReason(const std::string& name);
 bool isEmulated();
+// Sets the pointer again at the place it is, so that a cursor just given to the window under it
+// shows at once. The place is not read first: a read and a set apart would put the pointer back
+// where it was when the person moved it in between. False when there is no pointer (no display).
+bool setPointerAgainWhereItIs();
 
 } // namespace Utilities
 

@@ -5,6 +5,7 @@
 #include "IRenderState.h"
 #include "VirtualCursorOverlay.h"
 
+#include "platform/AppServices/AppServices.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Rendering/IRenderer.h"
@@ -215,8 +216,11 @@ void LocalCursor::slotSetCursorOnView()
     else if (m_view && (staleFromBefore || m_showsOverride))
         m_view->unsetCursor();
     m_showsOverride = m_view && cursor && cursor == m_overrideCursor;
+    // Set again where it is, so that the new cursor shows at once. Not through its place read
+    // here: a person's move between that read and the set would be undone, and the set's own
+    // motion sent to the sender as a move back (a drag then ends where it had been).
     if (m_view && m_view->hasFocus())
-        setDPIAwareCursorPos(QCursor::pos());
+        Utilities::setPointerAgainWhereItIs();
 }
 
 void LocalCursor::setDPIAwareCursorPos(const QPoint& point) const
