@@ -34,7 +34,7 @@ wait_stamped() {
   local limit=$1 text=$2 n=${3:-1} at looks=0
   took=
   until at=$(stamped "$text" "$n"); do
-    if [ $((${EPOCHREALTIME/[.,]/} / 1000 - t0)) -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
+    if [ $(($(now_ms) - t0)) -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
       # The stamps may trail the log by a moment.
       sleep 0.2
       at=$(stamped "$text" "$n") || return 1
