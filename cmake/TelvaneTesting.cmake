@@ -41,6 +41,9 @@ function(telvane_add_test target)
     string(APPEND asan_options ":intercept_tls_get_addr=0")
   endif()
   set(env "ASAN_OPTIONS=${asan_options}" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(ARG_GL)
+    list(APPEND env "TELVANE_GL_DRIVER_KEEPER=$<TARGET_FILE:telvaneKeepGlDriver>")
+  endif()
   if(TELVANE_TSAN)
     # A case with a report exits with the tool's status and fails; scripts/tsan.sh sets this cache
     # variable to turn lock-order reports on.
@@ -234,6 +237,7 @@ function(telvane_add_program_test name)
     ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:intercept_tls_get_addr=0
     LSAN_OPTIONS=suppressions=${ARG_LEAK_SUPPRESSIONS}:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    TELVANE_GL_DRIVER_KEEPER=$<TARGET_FILE:telvaneKeepGlDriver>
     ${ARG_ENVIRONMENT})
   if(ARG_SENDER_HOST)
     list(APPEND env TELVANE_SENDER_HOST=$<TARGET_FILE:wholeRoadSenderHost>)

@@ -46,17 +46,25 @@ export GALLIUM_DRIVER=llvmpipe
 # Mesa loads its driver with dlopen when the first GL context is made and unloads it when the
 # display closes. The driver keeps a block from its own data for the life of the process; once the
 # driver is unmapped, the leak check at exit finds that block unreferenced (a leak "from an unknown
-# module" that no suppression can name). Loaded before the program, the driver stays mapped to the
-# end, so its blocks stay reachable and real leaks are still reported.
+# module" that no suppression can name). The driver must stay mapped to the end, so that its blocks
+# stay reachable and real leaks are still reported: TELVANE_GL_DRIVER_KEEPER names a small library
+# that leaves the driver's close undone (tests/GlDriver), preloaded into every process of the
+# display. Without it, the driver itself is preloaded, which costs every process started here,
+# each tool a test script runs included, the load of Mesa's shader compiler.
 # The one library block that outlives every program on an X server is named in a suppression
 # file, unless the caller brings a file of its own.
 if [[ "${LSAN_OPTIONS:-}" != *suppressions=* ]]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/x-display-leaks.supp:print_suppressions=0"
 fi
-for driver in /usr/lib/*/dri/swrast_dri.so; do
-  if [ -f "$driver" ]; then
-    export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$driver"
-    break
-  fi
-done
+keeper=${TELVANE_GL_DRIVER_KEEPER:-}
+if [ -n "$keeper" ] && [ -f "$keeper" ]; then
+  export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$keeper"
+else
+  for driver in /usr/lib/*/dri/swrast_dri.so; do
+    if [ -f "$driver" ]; then
+      export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$driver"
+      break
+    fi
+  done
+fi
 "$@"
