@@ -158,6 +158,7 @@ menus_answer() {
   local lines since=$t0 taken=${took:-}
   lines=$(count "MacMenuBar - the Connection menu opens")
   bring_main
+  before_menu=$(window_ids)
   # From before the key: the key tool returns only a while after the key went out.
   t0=$(now_ms)
   xdotool key alt+c
@@ -167,6 +168,16 @@ menus_answer() {
   t0=$since
   took=$taken
   xdotool key Escape
+  # The program logs the menu's opening before its popup maps: an Escape sent in between reaches
+  # the bar, and the popup would stay open over the next step. (A menu already open before the key
+  # is not new, and is left as the key left it.)
+  local tries
+  for tries in 1 2 3 4 5; do
+    sleep 0.3
+    no_new_window && return
+    xdotool key Escape
+  done
+  fail "the Connection menu stayed open after Escape"
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
 # the session within the limit, timed from the request: the look for the window before it is the

@@ -51,12 +51,26 @@ close_menu() {
 # disconnect_by_menu: Disconnect from the Connection menu by its letters (Alt+C, then D), the main
 # window in front; the session's end is the caller's to wait for. $disconnect_ms holds when D was
 # pressed (now_ms).
+# A session that has just connected may still bring its display window to the front after the
+# main window was brought back, and the key then goes to the sender: the key is pressed again, the
+# main window brought back first, while no menu has opened.
 disconnect_by_menu() {
-  local lines
-  bring_main
+  local lines tries deadline
   lines=$(count "MacMenuBar - the Connection menu opens")
-  xdotool key alt+c
+  for tries in 1 2 3; do
+    bring_main
+    before_menu=$(window_ids)
+    xdotool key alt+c
+    deadline=$((SECONDS + 3))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      more_lines "MacMenuBar - the Connection menu opens" "$lines" && break 2
+      sleep 0.1
+    done
+    echo "${case:-}: Alt+C opened no menu (the active window: $(xdotool getactivewindow getwindowname 2>&1)); pressed again"
+  done
   until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+  # The opening is logged before the popup maps; a key sent in between goes to the bar.
+  until_true "the Connection menu's popup" some_new_window
   disconnect_ms=$(now_ms)
   xdotool key d
 }

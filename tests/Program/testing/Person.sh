@@ -74,8 +74,19 @@ dismiss_error() {
   until_true "error box $id" logged "ErrorHandler::displayMessage - error $id shown"
   until_true "error box $id on screen" box_on_screen
   [ -z "${2:-}" ] || shot "$2"
-  xdotool windowactivate --sync "$(box_window)" >/dev/null 2>&1
-  xdotool key Return
+  # A box that has just mapped may not take the focus yet, and the key then goes to the window
+  # behind it: the key is given again while the box is still on screen and has not closed.
+  local tries deadline
+  for tries in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$(box_window)" >/dev/null 2>&1
+    xdotool key Return
+    deadline=$((SECONDS + 2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      logged "ErrorHandler::displayMessage - error $id closed" && return
+      sleep 0.1
+    done
+    box_on_screen || break
+  done
   until_true "error box $id closed by Return" logged "ErrorHandler::displayMessage - error $id closed"
 }
 # pointer_at <x> <y>: the pointer's shape (pointer-shape.py's line, whose digest digest gives) with

@@ -10,7 +10,9 @@ declare -A sender_pid
 start_sender() {
   local name=$1
   shift
-  rm -f "$scratch/$name.in"
+  # The last sender of that name left its lines: the redirection below empties the file only once
+  # the background shell runs, and until then the wait for "ready" would read the old ones.
+  rm -f "$scratch/$name.in" "$scratch/$name.out" "$scratch/$name.err"
   mkfifo "$scratch/$name.in"
   without_held_inputs "$@" <"$scratch/$name.in" >"$scratch/$name.out" 2>"$scratch/$name.err" &
   sender_pid[$name]=$!

@@ -75,6 +75,8 @@ log=$demo_log
 until_true "the sign-in at the sender host" grep -q '^call AuthenticateUserDomainPassword' "$folder/host.out"
 until_true "telvane to connect" grep -q -F "[Connect Task] Authenticated to sender Finished" "$demo_log"
 until_true "the display window with the host's frames" display_window
+# The window may show before the video extension logs the protocol it took.
+until_true "telvane to take a video protocol" grep -q -F "Using internal protocol" "$demo_log"
 grep -q -F "Using internal protocol: Display Stream Client" "$demo_log" ||
   fail "telvane did not take the host's video: $(grep -F 'Using internal protocol' "$demo_log" | tail -1)"
 
