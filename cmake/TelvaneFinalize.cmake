@@ -163,19 +163,24 @@ function(telvane_share_precompiled_headers)
   set_property(GLOBAL PROPERTY TELVANE_SHARED_HEADER_KEYS "${keys}")
 endfunction()
 
-# Every library target the project defines below <dir>.
+# Every library target the project defines below <dir>; with EXECUTABLES, its programs too.
 function(telvane_project_libraries dir out)
+  cmake_parse_arguments(ARG "EXECUTABLES" "" "" ${ARGN})
+  set(types "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
+  if(ARG_EXECUTABLES)
+    set(types "${types}|^EXECUTABLE$")
+  endif()
   set(found)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
+    if(type MATCHES "${types}")
       list(APPEND found ${target})
     endif()
   endforeach()
   get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(child IN LISTS children)
-    telvane_project_libraries(${child} below)
+    telvane_project_libraries(${child} below ${ARGN})
     list(APPEND found ${below})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
@@ -220,7 +225,27 @@ function(telvane_unity_build)
   endforeach()
 endfunction()
 
+# The code that a sanitizer build's tests spend their time in is the codecs' and the transport's
+# (video, Extensions, mediaStream, transport, utilities and platform keep their optimisation). The
+# rest (the program's windows and sessions, the Ice glue of the legacy protocol, the settings, the
+# tests' senders) runs a few times a case, and compiles in less than half the time without the
+# optimiser, every sanitizer check kept.
+set(TELVANE_UNOPTIMISED_FOLDERS receiver core/LegacyProtocol Properties tests vessasocket/src crestal)
+function(telvane_unoptimised_debug_code)
+  foreach(folder IN LISTS TELVANE_UNOPTIMISED_FOLDERS)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      telvane_project_libraries(${PROJECT_SOURCE_DIR}/${folder} targets EXECUTABLES)
+      foreach(target IN LISTS targets)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
+
 function(telvane_finalize_targets)
+  if(TELVANE_SANITIZE)
+    telvane_unoptimised_debug_code()
+  endif()
   if(TELVANE_UNITY)
     telvane_unity_build()
     # The test programs, whose own sources only this build compiles (scripts/check-sources-alone.py
