@@ -365,11 +365,13 @@ TEST_F(VessaSocketTest, AListenerClosedWhileAHandshakeCompletesOnItIsNotUsedOnce
         // The round's accepted socket holds a slot until the cleanup thread frees it with its
         // listener. A cleanup thread that lags behind the rounds would let them reach the peer's
         // share of the table, and the next hello would be refused without a word (the fake core
-        // sends it once, so that connect would wait for ever).
+        // sends it once, so that connect would wait for ever). A confirmation still on its way may
+        // open the round's accepted socket after the table emptied, for the cleanup to free with
+        // the next round's: at most that one is left over, never a pile.
         for (int i = 0; i < 2000 && bridgeSocketCount() != 0; ++i) {
             std::this_thread::sleep_for(5ms);
         }
-        ASSERT_EQ(bridgeSocketCount(), 0u) << "round " << round;
+        ASSERT_LE(bridgeSocketCount(), 1u) << "round " << round;
     }
     EXPECT_TRUE(waitForNoSockets());
 }
