@@ -225,12 +225,15 @@ function(telvane_unity_build)
   endforeach()
 endfunction()
 
-# The code that a sanitizer build's tests spend their time in is the codecs' and the transport's
-# (video, Extensions, mediaStream, transport, utilities and platform keep their optimisation). The
-# rest (the program's windows and sessions, the Ice glue of the legacy protocol, the settings, the
-# tests' senders) runs a few times a case, and compiles in less than half the time without the
-# optimiser, every sanitizer check kept.
-set(TELVANE_UNOPTIMISED_FOLDERS receiver core/LegacyProtocol Properties tests vessasocket/src crestal)
+# The code that a sanitizer build's tests spend their time in is the codecs', the image and
+# decode paths' and the transport's (video, the video extension's encoders, decoders, H.264 and
+# image processors, transport, utilities and platform keep their optimisation). The rest (the
+# program's windows and sessions, the Ice glue of the protocols and streams, the media graph, the
+# capture pipeline's control, the settings, the tests' senders) runs a few times a frame at most,
+# and compiles in less than half the time without the optimiser, every sanitizer check kept.
+set(TELVANE_UNOPTIMISED_FOLDERS receiver core/LegacyProtocol Properties tests vessasocket/src crestal
+  mediaStream Extensions/Kinetra/VideoStream Extensions/Kinetra/MediaStream
+  Extensions/Kinetra/DisplayStream Extensions/Kinetra/VideoProtocol Extensions/Kinetra/Pipeline)
 function(telvane_unoptimised_debug_code)
   foreach(folder IN LISTS TELVANE_UNOPTIMISED_FOLDERS)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
