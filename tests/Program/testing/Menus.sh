@@ -17,13 +17,30 @@ menu_opened() {
   menu_y[$menu]=$window_y
   menu_h[$menu]=$window_h
 }
+# alt_letter <letter> <menu>: Alt and the menu's underlined letter, the main window brought to
+# the front first, until the menu's opening is logged. A display window that has just connected
+# or gone to full screen may still take the front after the main window was brought back, and the
+# key then goes to the sender: the key is pressed again (three times at most) while no menu has
+# opened. The caller keeps the count of openings from before in $lines.
+alt_letter() {
+  local letter=$1 menu=$2 tries deadline
+  for tries in 1 2 3; do
+    bring_main
+    before_menu=$(window_ids)
+    xdotool key "alt+$letter"
+    deadline=$((SECONDS + 3))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      more_lines "MacMenuBar - the $menu menu opens" "$lines" && return
+      sleep 0.1
+    done
+    echo "${case:-}: Alt+${letter^^} opened no menu (the active window: $(xdotool getactivewindow getwindowname 2>&1)); pressed again"
+  done
+}
 # by_letter <letter> <menu>: Alt and the menu's underlined letter, the main window in front.
 by_letter() {
   local letter=$1 menu=$2 lines
-  bring_main
-  before_menu=$(window_ids)
   lines=$(count "MacMenuBar - the $menu menu opens")
-  xdotool key "alt+$letter"
+  alt_letter "$letter" "$menu"
   menu_opened "$menu" "$lines"
 }
 # by_click <menu>: a click on the menu's title in the main window's menu bar, just above where its
@@ -51,23 +68,10 @@ close_menu() {
 # disconnect_by_menu: Disconnect from the Connection menu by its letters (Alt+C, then D), the main
 # window in front; the session's end is the caller's to wait for. $disconnect_ms holds when D was
 # pressed (now_ms).
-# A session that has just connected may still bring its display window to the front after the
-# main window was brought back, and the key then goes to the sender: the key is pressed again, the
-# main window brought back first, while no menu has opened.
 disconnect_by_menu() {
-  local lines tries deadline
+  local lines
   lines=$(count "MacMenuBar - the Connection menu opens")
-  for tries in 1 2 3; do
-    bring_main
-    before_menu=$(window_ids)
-    xdotool key alt+c
-    deadline=$((SECONDS + 3))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      more_lines "MacMenuBar - the Connection menu opens" "$lines" && break 2
-      sleep 0.1
-    done
-    echo "${case:-}: Alt+C opened no menu (the active window: $(xdotool getactivewindow getwindowname 2>&1)); pressed again"
-  done
+  alt_letter c Connection
   until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
   # The opening is logged before the popup maps; a key sent in between goes to the bar.
   until_true "the Connection menu's popup" some_new_window
