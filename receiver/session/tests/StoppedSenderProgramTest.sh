@@ -167,17 +167,7 @@ menus_answer() {
   echo "$case: the Connection menu opened $took ms after its key"
   t0=$since
   took=$taken
-  xdotool key Escape
-  # The program logs the menu's opening before its popup maps: an Escape sent in between reaches
-  # the bar, and the popup would stay open over the next step. (A menu already open before the key
-  # is not new, and is left as the key left it.)
-  local tries
-  for tries in 1 2 3 4 5; do
-    sleep 0.3
-    no_new_window && return
-    xdotool key Escape
-  done
-  fail "the Connection menu stayed open after Escape"
+  close_menu
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
 # the session within the limit, timed from the request: the look for the window before it is the

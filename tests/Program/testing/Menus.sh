@@ -61,8 +61,18 @@ click_item() {
   height=$(((menu_h[$menu] - 4) * 3 / (3 * items + separators)))
   xdotool mousemove --sync $((menu_x[$menu] + 30)) $((menu_y[$menu] + 2 + height * (2 * item - 1) / 2)) click 1
 }
+# close_menu: Escape closes the open menu's popup. The program logs a menu's opening before its
+# popup maps: an Escape sent in between reaches the bar, and the popup would stay open over the
+# next step, so Escape is pressed again while the popup stays (five times at most). A menu already
+# open before the opening key is not new, and is left as the key left it.
 close_menu() {
+  local tries
   xdotool key Escape
+  for tries in 1 2 3 4 5; do
+    sleep 0.3
+    no_new_window && return
+    xdotool key Escape
+  done
   until_true "the menu to close" no_new_window
 }
 # disconnect_by_menu: Disconnect from the Connection menu by its letters (Alt+C, then D), the main
