@@ -53,6 +53,9 @@ until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished
 until_true "the display window" display_window
 activate "$window"
 until_true "the display window in front" bash -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $window ]"
+# The display window opens before the session's input is taken: keys typed until the connection is
+# reported healthy are dropped, as they are for a person.
+until_true "the session's input taken" logged "InputRouterOperator::handleConnectionOk"
 
 # Every printable character of the US layout, row by row, unshifted then shifted, and a space.
 keys='`1234567890-= ~!@#$%^&*()_+ qwertyuiop[]\ QWERTYUIOP{}| '"asdfghjkl;' "'ASDFGHJKL:" zxcvbnm,./ ZXCVBNM<>?'
