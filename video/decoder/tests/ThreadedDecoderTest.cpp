@@ -97,7 +97,11 @@ Outcome decodeAll(ThreadedDecoder& pool, const std::vector<Job>& jobs, Surface& 
     for (const Job& job : jobs)
         pool.submitDecodingJob(job.codec, job.payload.data(), int(job.payload.size()), job.x, job.y, job.w, job.h,
                                job.w, output);
-    pool.waitUntilAllDecodeIsProcessed();
+    // The pool's combined wait returns at once when the input queue is empty, even while workers
+    // still decode the last jobs they took, and the consumer would be stopped short of their
+    // results: every job's result is queued first, then every result is handled.
+    pool.waitUntilJobsDecoded();
+    pool.waitForAllDecodedData();
     consumer.interrupt();
     consumer.join();
     return outcome;
