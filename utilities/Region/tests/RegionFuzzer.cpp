@@ -180,13 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7: {
             bool overlap = false;
             R::append(&ours[d], &ours[a]);
+            const bool keptSorted = ours[d].data != nullptr && ours[d].extents.x1 < ours[d].extents.x2;
             R::validate(&ours[d], &overlap);
             pixman_region_union(&theirs[d], &theirs[d], &theirs[a]);
             // Boxes that join the first or last band from the side keep the list sorted, so
             // validate leaves it as it is, and the joined band may now repeat the spans of the
             // band it touches. The area must still be pixman's: the list is sorted again from
-            // scratch, which merges such bands, before it is compared.
-            if (R::valid(&ours[d]) && !canonical(&ours[d])) {
+            // scratch, which merges such bands, before it is compared. A list that validate did
+            // sort must come out merged.
+            if (keptSorted && R::valid(&ours[d]) && !canonical(&ours[d])) {
                 ours[d].extents.x2 = ours[d].extents.x1;
                 R::validate(&ours[d], &overlap);
             }
