@@ -520,21 +520,30 @@ OrvCore::ReceiverSessionIcePtr IceFacade::createReceiverSession(IReceiverSession
     return OrvCore::ReceiverSessionIce::create(&session, m_communicator, m_adapter);
 }
 
-std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port)
+std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port, const std::shared_ptr<DialStop>& stop)
 {
     const SecurityNS::SecureContextResult dialled =
-        getSenderSecurityContext(generateProxyString(host, port), kSenderIdDialMs);
+        getSenderSecurityContext(generateProxyString(host, port), kSenderIdDialMs, stop);
+    if (dialled.result == SecurityNS::AuthCancelled) {
+        throw Utilities::Exception("Receiver::IceFacade::getIdOfSender - stopped while dialling");
+    }
     if (dialled.result == SecurityNS::AuthTimedOut) {
         throw Utilities::Exception("Receiver::IceFacade::getIdOfSender - Timeout getting authentication status");
     }
     if (dialled.result != SecurityNS::AuthSuccess || !dialled.proxy) {
         return std::string();
     }
-    // The question, too, is given up with the re-dial's bound: the sender may stop in between.
+    // The question, too, is given up with the re-dial's bound: the sender may stop in between. It
+    // shares the dialled connection, which the stop was handed and closes under it.
     bool unanswered = false;
     const std::string id = getIdOfSender(
         SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(dialled.proxy->ice_invocationTimeout(kSenderIdDialMs)),
         unanswered);
+    if (stop && stop->stopped()) {
+        // Its connection is closed: the close below would dial the sender again.
+        LOG_DEBUG("Stopped asking the sender at " << host << " for its id");
+        throw Utilities::Exception("Receiver::IceFacade::getIdOfSender - stopped while asking");
+    }
     try {
         dialled.proxy->ice_getConnection()->close(Ice::ConnectionCloseGracefullyWithWait);
     } catch (const Ice::Exception& e) {

@@ -123,8 +123,11 @@ public:
     // Empty when the sender cannot say.
     std::string getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy);
     // Dials for 1001 ms and asks within as long again; throws Utilities::Exception when the sender
-    // does not answer the dial or the question in time; empty for any other failure.
-    std::string getIdOfSender(const std::string& host, unsigned int port);
+    // does not answer the dial or the question in time, or when the stop ends them first (it
+    // cancels the dial and closes the connection the question waits on); empty for any other
+    // failure.
+    std::string getIdOfSender(const std::string& host, unsigned int port,
+                              const std::shared_ptr<DialStop>& stop = nullptr);
 
     std::string getLastHostname() const;
 

@@ -1,6 +1,7 @@
 #include "ConnectionStatusThread.h"
 
 #include "Properties/IPropertyAdapter.h"
+#include "receiver/connection/DialStop.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
@@ -45,9 +46,27 @@ ReceiverSession::ConnectionStatusThread::ConnectionStatusThread(ReceiverSession&
 
 void ReceiverSession::ConnectionStatusThread::stop()
 {
+    std::shared_ptr<DialStop> question;
+    {
+        IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
+        m_stopped.store(true);
+        question = m_question;
+        m_monitor.notifyAll();
+    }
+    if (question) {
+        question->stop();
+    }
+}
+
+std::shared_ptr<DialStop> ReceiverSession::ConnectionStatusThread::questionStop()
+{
+    auto stop = std::make_shared<DialStop>();
     IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
-    m_stopped.store(true);
-    m_monitor.notifyAll();
+    if (m_stopped.load()) {
+        stop->stop();
+    }
+    m_question = stop;
+    return stop;
 }
 
 void ReceiverSession::ConnectionStatusThread::run()
@@ -150,7 +169,7 @@ bool ReceiverSession::ConnectionStatusThread::handleReconnect()
         return true;
     }
     try {
-        const std::string id = source->getIdOfSender(address->hostname(), address->port());
+        const std::string id = source->getIdOfSender(address->hostname(), address->port(), questionStop());
         if (id.empty() || id == m_session.getSenderId()) {
             return true;
         }

@@ -8,8 +8,11 @@
 #include <IceUtil/Time.h>
 
 #include <atomic>
+#include <memory>
 
 namespace Receiver {
+
+class DialStop;
 
 // Watches one connection: once a period it asks the session for its connection status, reports
 // each change of verdict while the session is connected (the connection's network status, the
@@ -17,7 +20,9 @@ namespace Receiver {
 // exception in a pass is logged and the next pass runs.
 //
 // Threads: run() on the thread itself; stop() and isRunning() from any other. The session
-// outlives the thread: it stops it and waits for isRunning() to clear before it goes.
+// outlives the thread: it stops it and waits for isRunning() to clear before it goes, so stop()
+// also ends a restart check's question in flight, which a stopped sender would leave unanswered
+// for the question's whole bound.
 class ReceiverSession::ConnectionStatusThread : public IceUtil::Thread {
 public:
     ConnectionStatusThread(ReceiverSession& session, int periodMs);
@@ -33,12 +38,16 @@ private:
     void pass(int& last);
     void handleConnectionStatusWarning();
     bool handleReconnect();
+    // A fresh stop for the next question, already stopped when the thread is.
+    std::shared_ptr<DialStop> questionStop();
 
     ReceiverSession& m_session;
     const IceUtil::Time m_period;
     IceUtil::Monitor<IceUtil::Mutex> m_monitor;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_running{false};
+    // The question in flight's stop; under m_monitor.
+    std::shared_ptr<DialStop> m_question;
 };
 
 } // namespace Receiver

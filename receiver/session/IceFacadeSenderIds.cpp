@@ -4,9 +4,10 @@
 
 namespace Receiver {
 
-std::string IceFacadeSenderIds::getIdOfSender(const std::string& host, unsigned int port)
+std::string IceFacadeSenderIds::getIdOfSender(const std::string& host, unsigned int port,
+                                              const std::shared_ptr<DialStop>& stop)
 {
-    return IceFacade::Instance()->getIdOfSender(host, port);
+    return IceFacade::Instance()->getIdOfSender(host, port, stop);
 }
 
 } // namespace Receiver

@@ -8,7 +8,8 @@ namespace Receiver {
 // service). Any thread.
 class IceFacadeSenderIds : public ISenderIdSource {
 public:
-    std::string getIdOfSender(const std::string& host, unsigned int port) override;
+    std::string getIdOfSender(const std::string& host, unsigned int port,
+                              const std::shared_ptr<DialStop>& stop = nullptr) override;
 };
 
 } // namespace Receiver

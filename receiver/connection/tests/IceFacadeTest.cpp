@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -468,6 +469,68 @@ TEST_F(IceFacadeTest, AStoppedDialBeginsNoAttemptAndItsConnectionIsClosedByTheSt
     stop->stop();
     EXPECT_THROW(connection->throwException(), Ice::ConnectionManuallyClosedException);
 }
+
+// The connection monitor's restart check, stopped as its session goes (the person disconnects)
+// while a stopped sender leaves it waiting: in the dial (a port that takes the connection and never
+// answers the TLS hello) or in the question (dialled, the id never answered). Either way the stop
+// ends it at once, as stopped, rather than the question's own bound as a time-out.
+struct StoppedIdCase {
+    const char* name;
+    bool silent;
+    const char* line;
+};
+
+class StoppedIdQuestionTest : public IceFacadeTest, public ::testing::WithParamInterface<StoppedIdCase> {};
+
+TEST_P(StoppedIdQuestionTest, EndsAsStoppedWhenItsStopComes)
+{
+    LogCapture capture(Utilities::Log::DEBUG);
+    SilentListener listener;
+    unsigned int port = listener.port();
+    if (!GetParam().silent) {
+        port = sslPort();
+        m_security->setId("sender-42");
+        m_security->holdOperation("getId", true);
+    }
+    const auto stop = std::make_shared<Receiver::DialStop>();
+    auto asked = std::async(std::launch::async, [&] { return m_facade.getIdOfSender("127.0.0.1", port, stop); });
+    if (GetParam().silent) {
+        // Into the dial, which gives up only after a second.
+        ASSERT_EQ(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    } else {
+        // Into the question: the sender holds it.
+        const auto asking = [this] {
+            const std::vector<std::string> calls = m_security->calls();
+            return std::find(calls.begin(), calls.end(), "getId") != calls.end();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!asking() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(asked.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+            << "the question ended before the stop";
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    stop->stop();
+    ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // Both waits are a second long, and began just before the stop.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(700))
+        << "the stop waited for the sender";
+    try {
+        asked.get();
+        ADD_FAILURE() << "a stopped question gave an id";
+    } catch (const Utilities::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("stopped"), std::string::npos) << e.what() << ": it ran to its own bound";
+    }
+    EXPECT_TRUE(capture.anyLineHolds(GetParam().line));
+    m_security->holdOperation("getId", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedSenders, StoppedIdQuestionTest,
+                         ::testing::Values(StoppedIdCase{"InTheDial", true, "Stopped dialling the sender"},
+                                           StoppedIdCase{"InTheQuestion", false,
+                                                         "Stopped asking the sender at 127.0.0.1 for its id"}),
+                         [](const ::testing::TestParamInfo<StoppedIdCase>& info) { return info.param.name; });
 
 TEST_F(IceFacadeTest, SenderIdOfARefusingSenderIsATimeOut)
 {

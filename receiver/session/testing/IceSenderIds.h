@@ -18,7 +18,9 @@ class IceSenderIds : public ISenderIdSource {
 public:
     explicit IceSenderIds(Ice::CommunicatorPtr communicator) : m_communicator(std::move(communicator)) {}
 
-    std::string getIdOfSender(const std::string& host, unsigned int port) override
+    // The stop is not heeded: no test stops a question to this one.
+    std::string getIdOfSender(const std::string& host, unsigned int port,
+                              const std::shared_ptr<DialStop>& = nullptr) override
     {
         try {
             const auto security = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(

@@ -3,6 +3,7 @@
 // pulse, the time-out pushed to the sender, and the restart check on a warning.
 #include "receiver/session/tests/SenderSessionFixture.h"
 
+#include "receiver/connection/DialStop.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/PostAuthenticationTasks.h"
 #include "utilities/Log/testing/LogCapture.h"
@@ -171,6 +172,38 @@ TEST_F(ConnectionMonitorTest, StoppingAMonitorThatNeverStartedReturnsAtOnce)
     ReceiverSession& session = makeSession();
     session.destroyConnectionStatusThread();
     EXPECT_FALSE(session.connectionStatusThread());
+}
+
+// The person disconnects while the warning's restart check waits on a stopped sender, which
+// answers neither the dial nor the question until the question's bound. The session's stop of
+// the monitor ends the question instead of waiting it out.
+TEST_F(ConnectionMonitorTest, StoppingTheMonitorEndsTheRestartChecksQuestionInFlight)
+{
+    std::atomic<bool> asked{false};
+    m_senderIds = std::make_shared<Receiver::Testing::ScriptedSenderIds>(
+        Receiver::Testing::ScriptedSenderIds::StoppableAnswer(
+            [&asked](int, const std::shared_ptr<Receiver::DialStop>& stop) -> std::string {
+                asked.store(true);
+                // A long bound, so that waiting it out cannot pass for the stop.
+                if (!stop) {
+                    std::this_thread::sleep_for(10s);
+                } else if (!stop->pause(10s)) {
+                    throw Utilities::Exception("stopped");
+                }
+                throw Utilities::Exception("no answer");
+            }));
+    m_collaborators.senderIds = m_senderIds;
+    ReceiverSession& session = monitoredSession(100, 60000);
+    session.setReconnectCookie("cookie-5f3a");
+    session.sync();
+    session.createConnectionStatusThread();
+    ASSERT_TRUE(m_record.waitFor("warningEvent"));
+    ASSERT_TRUE(pumpUntil([&] { return asked.load(); }));
+    const auto stopping = std::chrono::steady_clock::now();
+    session.destroyConnectionStatusThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s) << "the stop waited out the question";
+    EXPECT_EQ(m_senderIds->queries(), 1);
+    EXPECT_EQ(m_record.entries(), (std::vector<std::string>{"ok", "okEvent", "warning", "warningEvent"}));
 }
 
 // On a warning, with a cookie, the monitor asks who answers at the sender's address.

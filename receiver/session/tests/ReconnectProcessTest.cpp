@@ -304,14 +304,15 @@ INSTANTIATE_TEST_SUITE_P(Restarts, ReconnectProcessTest,
 class CountingSenderIds : public Receiver::ISenderIdSource {
 public:
     explicit CountingSenderIds(std::shared_ptr<Receiver::ISenderIdSource> inner) : m_inner(std::move(inner)) {}
-    std::string getIdOfSender(const std::string& host, unsigned int port) override
+    std::string getIdOfSender(const std::string& host, unsigned int port,
+                              const std::shared_ptr<Receiver::DialStop>& stop = nullptr) override
     {
         ++m_begun;
         struct Ended {
             std::atomic<int>& count;
             ~Ended() { ++count; }
         } ended{m_ended};
-        return m_inner->getIdOfSender(host, port);
+        return m_inner->getIdOfSender(host, port, stop);
     }
     int begun() const { return m_begun.load(); }
     int ended() const { return m_ended.load(); }

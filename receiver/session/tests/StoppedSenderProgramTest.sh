@@ -17,6 +17,9 @@
 #   mediastream-disconnect, mediastream-window-close: the same two on a MediaStream session with
 #               the whole-road sender host (the video extension's MediaStream client), when the
 #               host is there; the menus answer afterwards;
+#   mediastream-disconnect-late: Disconnect after the warning, while the warning's check for a
+#               restarted sender dials the stopped host: the dial ends with the session, in under
+#               a second too;
 #   prompt-ok, prompt-cancel, prompt-close, prompt-ok-close: the program's own sign-in prompt open
 #               when the sender stops. The prompt is application-modal: the main window's menus and
 #               its close request reach nothing while it is open. OK, Cancel and the prompt's own
@@ -264,6 +267,16 @@ if [ -n "${sender_host:-}" ]; then
   # sender that let the context's close go unanswered is not waited for again.
   start_mediastream_case mediastream-disconnect
   pause_sender
+  disconnect_from_menu 1000
+  menus_answer
+  end_program 6
+
+  # Late enough for the warning: its check for a restarted sender dials the stopped host, which
+  # never answers, and the person's Disconnect ends that dial rather than waiting it out.
+  start_mediastream_case mediastream-disconnect-late
+  pause_sender
+  within "warning" $((warning_ms + 3500)) "is late; the connection may be lost"
+  until_true "the restart check" logged "checking for new sender."
   disconnect_from_menu 1000
   menus_answer
   end_program 6
