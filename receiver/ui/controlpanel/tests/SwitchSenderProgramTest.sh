@@ -11,7 +11,7 @@
 #            B's sign-in, and B's desktop in the display window, with no error box on the way.
 # Pictures go to artefacts/switch-sender.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
-require_tools xdotool xwininfo ffmpeg python3 openssl
+require_tools xdotool xwininfo xprop ffmpeg python3 openssl
 kit_start switch-sender switch-sender
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
@@ -57,16 +57,38 @@ connect_and_sign_in() {
   display_window "$host" || sign_in "$before" "$picture-sign-in" tester secret
   until_true "the display window of $host" display_window "$host"
 }
-# The window's size and where the remote picture lies in it.
+# maximised_at_rest: $window carries the window manager's maximised state and has neither moved
+# nor been resized for half a second. The window maps first and is maximised a moment later, and
+# its picture moves to the middle then: a box taken before would put the pointer beside it.
+window_place() { xwininfo -id "$window" 2>/dev/null | grep -E "Absolute upper-left|Width:|Height:"; }
+maximised_at_rest() {
+  local state first
+  state=$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)
+  grep -q "_NET_WM_STATE_MAXIMIZED_HORZ" <<<"$state" && grep -q "_NET_WM_STATE_MAXIMIZED_VERT" <<<"$state" ||
+    return 1
+  first=$(window_place)
+  sleep 0.25
+  [ "$(window_place)" = "$first" ] || return 1
+  sleep 0.25
+  [ "$(window_place)" = "$first" ]
+}
+# The window's size and where the remote picture lies in it, once the window is maximised and
+# the picture is in the same place in two pictures in a row (the view draws the new size a moment
+# after it gets it).
 picture_box() {
-  local picture="$artefacts/$1.png"
+  local picture="$artefacts/$1.png" previous=
   verdict=
+  until_true "the display window maximised and at rest" maximised_at_rest
   local deadline=$((SECONDS + bound))
-  until desktop_shown "$window" "$picture" "$2" "$3" --box; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the display window never showed the ${2}x$3 desktop: $verdict"
-    sleep 0.5
+  while :; do
+    if desktop_shown "$window" "$picture" "$2" "$3" --box; then
+      box=($(sed -n 's/^box //p' <<<"$verdict"))
+      [ "${box[*]}" = "$previous" ] && return
+      previous=${box[*]}
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "the display window never showed the ${2}x$3 desktop in one place: $verdict"
+    sleep 0.3
   done
-  box=($(sed -n 's/^box //p' <<<"$verdict"))
 }
 
 # pointer
