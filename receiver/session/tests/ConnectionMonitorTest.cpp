@@ -180,8 +180,8 @@ TEST_F(ConnectionMonitorTest, StoppingAMonitorThatNeverStartedReturnsAtOnce)
 TEST_F(ConnectionMonitorTest, StoppingTheMonitorEndsTheRestartChecksQuestionInFlight)
 {
     std::atomic<bool> asked{false};
-    m_senderIds = std::make_shared<Receiver::Testing::ScriptedSenderIds>(
-        Receiver::Testing::ScriptedSenderIds::StoppableAnswer(
+    m_senderIds =
+        std::make_shared<Receiver::Testing::ScriptedSenderIds>(Receiver::Testing::ScriptedSenderIds::StoppableAnswer(
             [&asked](int, const std::shared_ptr<Receiver::DialStop>& stop) -> std::string {
                 asked.store(true);
                 // A long bound, so that waiting it out cannot pass for the stop.
