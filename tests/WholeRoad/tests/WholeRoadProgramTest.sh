@@ -85,11 +85,13 @@ host_args=(--x-display "$sender_display" --generations "$generation" --log-level
            --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
 [ "$transport" = vessassl ] && host_args+=(--accelerated)
 # start_host <instance> [more options]: the sender host, its lines in host-<instance>.out; the
-# instance is its sender id, which tells receivers a restarted sender from the one before.
+# instance is its sender id, which tells receivers a restarted sender from the one before. A
+# session of its own: the host is stopped (SIGSTOP) for the warning, and a stopped member of the
+# script's process group is hung up (SIGHUP) by the kernel once that group is left orphaned.
 start_host() {
   local instance=$1
   shift
-  start_sender "host-$instance" "$sender_host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@"
+  start_sender "host-$instance" setsid "$sender_host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@"
 }
 start_host first
 port=$(sender_port host-first main)
