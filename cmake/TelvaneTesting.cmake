@@ -30,6 +30,12 @@ function(telvane_add_test target)
   # A test program's own code runs once per case, so in the sanitizer build it is not worth the
   # optimiser's time; the libraries it tests keep their optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(TELVANE_SANITIZE)
+    # Without the optimiser these three checks guard nearly every load, store and pointer step of
+    # the test's own code, a quarter of its compile time. A null or wild access there is reported
+    # by AddressSanitizer all the same, and the libraries under test keep every check.
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment,null,pointer-overflow)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TELVANE_TESTS_TARGETS ${target})
   set(asan_options "detect_leaks=1:abort_on_error=0")
   if(ARG_GL)

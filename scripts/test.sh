@@ -21,6 +21,9 @@ export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# A miss takes its key from the compiler's dependency file instead of a run of the preprocessor
+# first: on a cold cache that run costs about an eighth of the build.
+export CCACHE_DEPEND=true
 
 build="$repo/build/asan"
 # Line tables only: sanitizer reports keep their file and line, while the build and its links
