@@ -359,7 +359,9 @@ TEST(SenderSlowReceiverTest, AReceiverThatStopsReadingHoldsUpNeitherTheOtherNorI
     IceUtil::Handle<StuckPipelineObserver> stuck = new StuckPipelineObserver;
     const Ice::ObjectPrx pipelineObserver = network->registerLocalService(stuck, "PipelineObserver");
     pipeline->registerObserver(pipelineObserver->ice_getIdentity());
-    pipeline->requestNextFrame(true, 1);
+    // One way: the frame it asks for can come in before its reply, and once the stuck observer
+    // holds the connection's only reader that reply would never be read.
+    VideoStream::EncodePipelinePrx::uncheckedCast(pipeline->ice_oneway())->requestNextFrame(true, 1);
     ASSERT_TRUE(stuck->waitUntilStuck()) << "the second receiver got no frame";
 
     // The system doubles each buffer it is asked for; a whole picture is 48 KiB. Eight times what
