@@ -139,6 +139,11 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
     EXPECT_EQ(window().getWindowMode(), WindowMode::maximized);
     window().showNormal();
     ASSERT_TRUE(settle([&] { return rig->get("WindowMode") == "bordered"; }));
+    // The mode is reported before the window manager has given the windowed size back; the
+    // disconnect below saves the geometry the window has, so it waits for that size first.
+    ASSERT_TRUE(settle([&] {
+        return window().size() == QSize(700, 500) && Receiver::Testing::windowSystemHasSize(window().winId(), 700, 500);
+    }));
     EXPECT_EQ(window().savedSize(), QSize(700, 500));
 
     window().slotDisconnected();
