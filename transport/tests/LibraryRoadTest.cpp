@@ -183,18 +183,18 @@ TEST(LibraryClose, WhatWasSentBeforeTheCloseArrivesBeforeTheGoodbye)
     EXPECT_EXIT(std::exit(closeBody()), ::testing::ExitedWithCode(0), "");
 }
 
-// Whether an accepted socket that vessaAccept has not returned yet is in its peer's goodbye.
-bool aQueuedSocketIsInItsPeersGoodbye()
+// How many accepted sockets that vessaAccept has not returned yet are in their peer's goodbye.
+uint32_t queuedSocketsInTheirPeersGoodbye()
 {
     linkedList_t* sockets = getBridgeSockets();
-    bool found = false;
+    uint32_t found = 0;
     osif.os_rwlock_rdlock(sockets->lock);
-    for (linkedListNode_t* node = linkedListGetFirstNode(sockets); node != nullptr && !found;
+    for (linkedListNode_t* node = linkedListGetFirstNode(sockets); node != nullptr;
          node = linkedListGetNextNode(sockets, node)) {
         const auto* socket = static_cast<const bridgeSocket_t*>(node->object);
-        found = socket != nullptr && socket->configuration.mode == VESSA_MODE_ACCEPTED &&
-                !__atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) &&
-                bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING;
+        found += socket != nullptr && socket->configuration.mode == VESSA_MODE_ACCEPTED &&
+                 !__atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) &&
+                 bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING;
     }
     osif.os_rwlock_unlock(sockets->lock);
     return found;
@@ -212,12 +212,16 @@ template <typename Condition> bool waitUntil(Condition condition, std::chrono::m
     return true;
 }
 
-// A client that connects, sends and closes at once: its connect and sends succeeded, so the
-// server reads every byte and then the end of the stream whether it accepts before the goodbye
-// or only once the goodbye has arrived on the queued socket.
+// Clients that connect, send and close at once: their connects and sends succeeded, so the server
+// reads every byte of each and then the end of its stream whether it accepts before the goodbye or
+// only once the goodbye has arrived on the queued socket. A stream longer than the receive queue
+// holds waits partly in the endpoint while nobody reads.
 struct AcceptCase {
     const char* name;
     bool afterTheGoodbye;
+    size_t bytes;
+    size_t sendChunk;
+    int peers;
 };
 
 int acceptBody(const AcceptCase& c)
@@ -230,45 +234,62 @@ int acceptBody(const AcceptCase& c)
     vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
     sockaddr_in local = loopbackAddress();
     vessaSocket_t listener = vessaSocket(&local, &listen);
-    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
-    if (listener == nullptr || client == nullptr) {
-        return stepFailed(11, "sockets");
+    if (listener == nullptr) {
+        return stepFailed(11, "listener");
     }
     const sockaddr_in remote = loopbackAddress(boundPort(listener));
-    // The handshake completes without an accept: the accepted socket waits in the listener's queue.
-    if (vessaConnect(client, &remote) != 0) {
-        return stepFailed(12, "connect");
-    }
-    vessaSocket_t server = c.afterTheGoodbye ? nullptr : vessaAccept(listener, nullptr, 0);
-    const std::vector<uint8_t> sent = patternBytes(6000, 17);
-    if (!sendAll(client, sent.data(), sent.size(), 1500)) {
-        return stepFailed(13, "send");
-    }
-    if (vessaClose(client) != 0) {
-        return stepFailed(14, "close");
+    std::vector<vessaSocket_t> servers;
+    std::vector<std::vector<uint8_t>> sent;
+    for (int peer = 0; peer < c.peers; ++peer) {
+        vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+        if (client == nullptr) {
+            return stepFailed(12, "client");
+        }
+        // The handshake completes without an accept: the accepted socket waits in the listener's queue.
+        if (vessaConnect(client, &remote) != 0) {
+            return stepFailed(13, "connect");
+        }
+        if (!c.afterTheGoodbye) {
+            servers.push_back(vessaAccept(listener, nullptr, 0));
+        }
+        sent.push_back(patternBytes(c.bytes, 17 + static_cast<uint32_t>(peer)));
+        if (!sendAll(client, sent.back().data(), sent.back().size(), c.sendChunk)) {
+            return stepFailed(14, "send");
+        }
+        if (vessaClose(client) != 0) {
+            return stepFailed(15, "close");
+        }
     }
     if (c.afterTheGoodbye) {
-        if (!waitUntil(aQueuedSocketIsInItsPeersGoodbye, std::chrono::seconds(10))) {
-            return stepFailed(15, "the goodbye never reached the queued socket");
+        if (!waitUntil([&] { return queuedSocketsInTheirPeersGoodbye() == static_cast<uint32_t>(c.peers); },
+                       std::chrono::seconds(10))) {
+            fprintf(stderr, "%u of %d queued sockets in their peer's goodbye\n", queuedSocketsInTheirPeersGoodbye(),
+                    c.peers);
+            return stepFailed(16, "the goodbye never reached the queued sockets");
         }
-        // The socket is queued already: an accept that does not hand it out finds nothing else.
-        server = vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT);
+        // The sockets are queued already: an accept that does not hand one out finds nothing else.
+        for (int peer = 0; peer < c.peers; ++peer) {
+            servers.push_back(vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT));
+        }
     }
-    if (server == nullptr) {
-        return stepFailed(16, "accept");
+    for (size_t peer = 0; peer < servers.size(); ++peer) {
+        if (servers[peer] == nullptr) {
+            return stepFailed(17, "accept");
+        }
+        // Accepted in the order they connected, as they were queued.
+        const std::vector<uint8_t> got = readExactly(servers[peer], c.bytes);
+        if (got != sent[peer]) {
+            fprintf(stderr, "peer %zu: received %zu of %zu bytes (errno %d)\n", peer, got.size(), c.bytes, errno);
+            return stepFailed(18, "the bytes sent before the close");
+        }
+        uint8_t more = 0;
+        if (vessaRecv(servers[peer], &more, 1, 0, nullptr) != 0) {
+            return stepFailed(19, "the end of the stream after the bytes");
+        }
+        vessaClose(servers[peer]);
     }
-    const std::vector<uint8_t> got = readExactly(server, sent.size());
-    if (got != sent) {
-        fprintf(stderr, "received %zu of %zu bytes\n", got.size(), sent.size());
-        return stepFailed(17, "the bytes sent before the close");
-    }
-    uint8_t more = 0;
-    if (vessaRecv(server, &more, 1, 0, nullptr) != 0) {
-        return stepFailed(18, "the end of the stream after the bytes");
-    }
-    vessaClose(server);
     vessaClose(listener);
-    return vessaShutdown() == 0 ? 0 : stepFailed(19, "vessaShutdown");
+    return vessaShutdown() == 0 ? 0 : stepFailed(20, "vessaShutdown");
 }
 
 inline void PrintTo(const AcceptCase& c, std::ostream* out)
@@ -285,7 +306,11 @@ TEST_P(LibraryAcceptTest, TheServerReadsEveryByteOfAClientThatClosedAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accepts, LibraryAcceptTest,
-                         ::testing::Values(AcceptCase{"BeforeTheGoodbye", false}, AcceptCase{"AfterTheGoodbye", true}),
+                         ::testing::Values(AcceptCase{"BeforeTheGoodbye", false, 6000, 1500, 1},
+                                           AcceptCase{"AfterTheGoodbye", true, 6000, 1500, 1},
+                                           // One send each, longer than the receive queue holds.
+                                           AcceptCase{"AfterTheGoodbyePastTheQueue", true, 1000000, 1000000, 4},
+                                           AcceptCase{"BeforeTheGoodbyePastTheQueue", false, 1000000, 1000000, 4}),
                          [](const ::testing::TestParamInfo<AcceptCase>& info) { return info.param.name; });
 
 // Closes in a burst: every thread connects and closes at once, again and again, while the server

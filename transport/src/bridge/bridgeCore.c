@@ -93,7 +93,8 @@ static const bridgeCoreOps_t s_libraryCore = {libraryInitialize,
                                               coreGetGlobalStatistics,
                                               coreSetFlowConfiguration,
                                               coreGetFlowStatistics,
-                                              libraryIngressBatch};
+                                              libraryIngressBatch,
+                                              coreFlowIngressHeld};
 
 static bridgeCoreOps_t s_ops;
 static int s_replaced;

@@ -63,6 +63,9 @@ typedef struct bridgeCoreOps {
      * under one take of its lock; results[i] 0 taken, BRIDGE_CORE_BLOCKED left to the caller. 0, or
      * non-zero for an unknown flow, which takes no unit. */
     uint32_t (*processIngressBatch)(uint32_t flowId, apu_t* const* units, uint32_t count, uint32_t* results);
+    /* Optional (null: nothing is held). The bytes the flow holds in order for the application and
+     * has not handed to the receive queue yet; every unit handed up before the call is queued. */
+    uint64_t (*ingressHeld)(uint32_t flowId);
 } bridgeCoreOps_t;
 
 /* The table is copied; null restores the library's own core. Set it only while the library is

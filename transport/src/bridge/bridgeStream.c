@@ -121,8 +121,20 @@ static int closing(const bridgeSocket_t* socket)
     return __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) || bridgeSocketGetState(socket) == BRIDGE_SOCKET_DEFUNCT;
 }
 
-/* 1 when data is queued, 0 at the peer's orderly goodbye, -1 otherwise with errno set (EAGAIN for a
- * non-blocking call, ETIMEDOUT or ECONNRESET once a connection that ended so is read to its end). */
+/* Whether the socket's flow still holds bytes of the stream that the receive queue's back-pressure
+ * kept back: the goodbye follows the last byte the peer sent, not the last one queued here. */
+static int restOfStreamHeld(const bridgeSocket_t* socket)
+{
+    if (bridgeCore()->ingressHeld == NULL) {
+        return 0;
+    }
+    flowInfo_t* flow = getFirstFlow((bridgeSocket_t*)socket);
+    return flow != NULL && bridgeCore()->ingressHeld(flow->flowId) != 0;
+}
+
+/* 1 when data is queued, 0 at the peer's orderly goodbye once the stream is read to its end, -1
+ * otherwise with errno set (EAGAIN for a non-blocking call, ETIMEDOUT or ECONNRESET once a
+ * connection that ended so is read to its end). */
 static int waitForData(bridgeSocket_t* socket, int flags)
 {
     for (;;) {
@@ -133,8 +145,23 @@ static int waitForData(bridgeSocket_t* socket, int flags)
         if (!empty) {
             return 1;
         }
+        int held = 0;
         if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING) {
-            return bridgeSocketEndError(socket) != 0 ? (int)failEnded(socket, 0) : 0;
+            if (bridgeSocketEndError(socket) != 0) {
+                return (int)failEnded(socket, 0);
+            }
+            held = restOfStreamHeld(socket);
+            // The flow hands up under its lock, which the question took: what it had handed up
+            // before is queued now.
+            if (queueIsEmpty(socket, &empty) != 0) {
+                return (int)failWith(EIO);
+            }
+            if (!empty) {
+                return 1;
+            }
+            if (!held) {
+                return 0;
+            }
         }
         if (closing(socket)) {
             return (int)failEnded(socket, EBADF);
@@ -144,6 +171,17 @@ static int waitForData(bridgeSocket_t* socket, int flags)
             SLOG(5, "%s: Setting EWOULDBLOCK for flow %d\n", "bridgeIngressTx", flow != NULL ? (int)flow->flowId : -1);
             errno = EAGAIN;
             return -1;
+        }
+        if (held) {
+            // The goodbye left the signal raised; lowered, the flow's next hand-up raises it again
+            // (and so does a close), and a unit queued meanwhile is found before the wait.
+            clearSignal(socket->receiveQueue->signal);
+            if (queueIsEmpty(socket, &empty) != 0) {
+                return (int)failWith(EIO);
+            }
+            if (!empty) {
+                return 1;
+            }
         }
         if (waitForSingleReadHandle(socket->receiveQueue->signal, NULL, NULL) != 1) {
             SLOG(2, "%s %d: Signal Detection Failed\n", "bridgeIngressTx", 108);

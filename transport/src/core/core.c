@@ -471,6 +471,23 @@ bool coreFlowIsUnestablished(uint32_t flow)
     return unestablished;
 }
 
+uint64_t coreFlowIngressHeld(uint32_t flow)
+{
+    if (flow == FLOW_NONE) {
+        return 0;
+    }
+    flowContext_t* context = lockFlow(flow);
+    if (context == NULL) {
+        return 0;
+    }
+    eventContext_t event;
+    prepareContext(&event, context);
+    featureIoctl_t query;
+    featureIoctlEventGet(&event, FEATURE_IOCTL_INGRESS_HELD, &query);
+    unlockFlow(context);
+    return query.value;
+}
+
 uint32_t coreFindAndLockFlow(uint32_t flow, void* userData, flowNotify_t callback)
 {
     (void)flow;

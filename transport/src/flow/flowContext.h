@@ -117,8 +117,10 @@ typedef struct eventContext {
 
 typedef int (*featureEventHook_t)(eventContext_t* context, void* input, void* output);
 
-/* The ioctl record; id 1: get asks for the per-unit overhead, set announces the payload MTU. */
-enum { FEATURE_IOCTL_MTU = 1 };
+/* The ioctl record; id 1: get asks for the per-unit overhead, set announces the payload MTU; id 2:
+ * get asks for the bytes the features hold in order for the application and have not handed up
+ * yet (each adds its own). */
+enum { FEATURE_IOCTL_MTU = 1, FEATURE_IOCTL_INGRESS_HELD = 2 };
 
 typedef struct featureIoctl {
     uint32_t id;

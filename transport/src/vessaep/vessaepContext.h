@@ -263,6 +263,9 @@ int vessaepIngressTxMgrTransfer(vessaepContext_t* context, uint32_t ackFlags);
 void vessaepHandleTimerCallbacks(vessaepContext_t* context, void* timer);
 /* Answers 1 once for each advance of the data handed on, per flow. */
 int hasvessaepReceivedIngressData(vessaepContext_t* context);
+/* The bytes of the ingress buffer that follow what was handed on without a gap: the application's
+ * next bytes, held while the receive side applies back-pressure. */
+uint64_t vessaepIngressHeldInOrder(const vessaepContext_t* context);
 
 /* Copies a unit's information into its header attribute (created when absent). */
 int vessaepTxSyncApuAttributes(apu_t* unit, const vessaepSegment_t* segment);

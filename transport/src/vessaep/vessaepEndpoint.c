@@ -290,6 +290,15 @@ int hasvessaepReceivedIngressData(vessaepContext_t* c)
     return 0;
 }
 
+uint64_t vessaepIngressHeldInOrder(const vessaepContext_t* c)
+{
+    qbmQueueInfo_t i;
+    if (!c->active || qbmGetQueueInfo(c, &c->ibmQueue, &i) != 0) {
+        return 0;
+    }
+    return (uint64_t)i.inflightUnits + i.queuedUnits;
+}
+
 /* ---- egress ---- */
 
 static void applyBackPressure(vessaepContext_t* c)

@@ -268,6 +268,9 @@ static int vessaepIoctlHook(eventContext_t* context, void* input, void* output)
     if (query != NULL && query->id == FEATURE_IOCTL_MTU) {
         query->value += VESSAEP_HEADER_OVERHEAD;
     }
+    if (query != NULL && query->id == FEATURE_IOCTL_INGRESS_HELD) {
+        query->value += vessaepIngressHeldInOrder(&i->endpoint);
+    }
     return 1;
 }
 
