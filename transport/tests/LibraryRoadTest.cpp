@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 
 #include <atomic>
 #include <cerrno>
@@ -505,6 +506,93 @@ TEST(LibraryClose, ACloseToASilentPeerReturnsAtOnceAndFreesItsSlot)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(silentPeerCloseBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// The entries of the process's descriptor directory: its open descriptors and a few more.
+size_t descriptorsInUse()
+{
+    size_t count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (readdir(fds) != nullptr) {
+            ++count;
+        }
+        closedir(fds);
+    }
+    return count;
+}
+
+// Sockets that never had a flow, made and closed from several threads faster than the cleanup
+// thread frees them: what they hold stays within what a full socket table holds, since each keeps
+// its place in the table until its descriptors are gone, and the process never runs short of them.
+constexpr int kChurnThreads = 4;
+constexpr int kChurnRounds = 500;
+
+int flowlessChurnBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return stepFailed(10, "vessaInitialize");
+    }
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocketConfiguration listenConfiguration = socketConfiguration(VESSA_MODE_LISTENER);
+    sockaddr_in local = loopbackAddress();
+    const size_t before = descriptorsInUse();
+    vessaSocket_t one = vessaSocket(&local, &clientConfiguration);
+    if (one == nullptr) {
+        return stepFailed(11, "a socket");
+    }
+    const size_t perSocket = descriptorsInUse() - before;
+    vessaClose(one);
+    const size_t bound = before + perSocket * VESSA_MAX_SOCKETS;
+    std::atomic<bool> sampling{true};
+    std::atomic<size_t> most{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            most = std::max(most.load(), descriptorsInUse());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::atomic<int> made{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kChurnThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Unconnected clients and listeners alike.
+            vessaSocketConfiguration* configuration = t % 2 == 0 ? &clientConfiguration : &listenConfiguration;
+            for (int round = 0; round < kChurnRounds; ++round) {
+                vessaSocket_t socket = vessaSocket(&local, configuration);
+                if (socket == nullptr) {
+                    ++refused;
+                    continue;
+                }
+                ++made;
+                vessaClose(socket);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    sampling = false;
+    sampler.join();
+    fprintf(stderr, "%d sockets made, %d refused; at most %zu descriptors open, %zu before, %zu a socket\n",
+            made.load(), refused.load(), most.load(), before, perSocket);
+    if (most.load() > bound) {
+        return stepFailed(12, "closed sockets held more descriptors than a full table");
+    }
+    // Refused only while the closed ones were still being freed: once they are, sockets are made again.
+    vessaSocket_t again = nullptr;
+    if (!waitUntil([&] { return (again = vessaSocket(&local, &clientConfiguration)) != nullptr; },
+                   std::chrono::seconds(10))) {
+        return stepFailed(13, "no socket once the closed ones were freed");
+    }
+    vessaClose(again);
+    return vessaShutdown() == 0 ? 0 : stepFailed(14, "vessaShutdown");
+}
+
+TEST(LibraryClose, ClosedSocketsWithoutAFlowHoldNoMoreThanAFullTable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(flowlessChurnBody()), ::testing::ExitedWithCode(0), "");
 }
 
 // Every call that succeeds, and every failure for which no errno is given, leaves errno as the

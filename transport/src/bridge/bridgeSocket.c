@@ -164,17 +164,25 @@ uint32_t bridgeSocketsRetired(void)
     return count;
 }
 
-/* Under the table's exclusive lock, as the socket leaves the table: a closed socket gives its slot
- * back at once and counts as retiring until it is freed. Holding its slot through the goodbye
- * would refuse new sockets while only a few are open whenever sockets close in a burst. */
+/* Under the table's exclusive lock, as the socket leaves the table: a closed socket with a flow
+ * gives its slot back at once and counts as retiring until it is freed. Holding its slot through
+ * the goodbye would refuse new sockets while only a few are open whenever sockets close in a
+ * burst; what it still holds is bounded by the core's flow table. A socket without a flow has no
+ * goodbye to wait for and keeps its slot until its descriptors are freed: nothing else would bound
+ * the closed sockets the cleanup thread has not reached yet. */
 static void leaveTable(bridgeSocket_t* socket)
 {
-    if (socket->inTable) {
-        socket->inTable = 0;
-        socket->retiring = 1;
-        --m_bridgeSocketsCount;
-        ++m_retiringCount;
+    if (!socket->inTable) {
+        return;
     }
+    socket->inTable = 0;
+    if (linkedListGetCount(socket->flows) == 0) {
+        socket->slotKept = 1;
+        return;
+    }
+    socket->retiring = 1;
+    --m_bridgeSocketsCount;
+    ++m_retiringCount;
 }
 
 /* ---- start-up and shut-down ---- */
@@ -814,7 +822,7 @@ void freeBridgeSocket(bridgeSocket_t* socket)
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
         freePendingSockets(socket);
     }
-    int inTable = socket->inTable;
+    int inTable = socket->inTable || socket->slotKept;
     int retiring = socket->retiring;
     unlock(socket->lock);
     freeSocketRecord(socket);

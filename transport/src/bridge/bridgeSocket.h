@@ -77,6 +77,7 @@ struct bridgeSocket {
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
     uint8_t inTable;   /* holds one of the VESSA_MAX_SOCKETS slots (half-open accepted ones do not) */
     uint8_t retiring;  /* gave its slot back when it left the table; counted until it is freed */
+    uint8_t slotKept;  /* left the table without a flow: keeps its slot until it is freed */
     /* accepted: the peer's address, which its share of the table is counted by */
     struct in_addr peerAddress;
     /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
