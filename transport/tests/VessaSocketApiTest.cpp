@@ -5,6 +5,7 @@
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
 #include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/cleanupManager.h"
 #include "transport/src/bridge/ingressRx.h"
 #include "transport/src/bridge/trafficLight.h"
 #include "transport/src/log/logApi.h"
@@ -20,8 +21,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
@@ -466,6 +469,116 @@ INSTANTIATE_TEST_SUITE_P(DescriptorThreads, VessaThreadTest,
                          ::testing::Values(ThreadCase{"trafficLight", trafficLightSetWaitSetFactory},
                                            ThreadCase{"ingress", ingressRxSetWaitSetFactory}),
                          [](const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
+
+/* ---- a connect that waits for closed sockets' flows ---- */
+
+// A core whose flow table is full while the test says so: every flow it is asked for then is
+// refused, and it says it has no room, whatever sockets retire meanwhile.
+std::atomic<bool> g_flowTableFull{false};
+std::atomic<int> g_refusedFlows{0};
+
+uint32_t createFlowUnlessFull(dtreeContext_t* configuration, void* userData, bridgeCoreEventFn_t callback)
+{
+    if (g_flowTableFull) {
+        ++g_refusedFlows;
+        return BRIDGE_NO_FLOW;
+    }
+    return fakeCoreOps()->createFlow(configuration, userData, callback);
+}
+
+// Meanwhile a closed socket's goodbye goes unanswered: it retires for its disconnect time-out.
+int disconnectUnlessFull(uint32_t flowId, uint32_t reason)
+{
+    return g_flowTableFull ? 0 : fakeCoreOps()->disconnectFlow(flowId, reason);
+}
+
+// Clients that close one after another, each retiring for its disconnect time-out, for longer than
+// a retirement takes: the connect waiting meanwhile for a flow asks for one again only once the core
+// has room, and gives up within the longest a retirement takes, while sockets still retire.
+constexpr int kRetiringClients = 80;
+constexpr auto kCloseEvery = 5ms;
+constexpr uint32_t kShortDisconnectMs = 50;
+
+int connectWaitBody()
+{
+    bridgeCoreOps_t ops = *fakeCoreOps();
+    ops.createFlow = createFlowUnlessFull;
+    ops.disconnectFlow = disconnectUnlessFull;
+    ops.hasRoomForFlow = [] { return g_flowTableFull ? 0 : 1; };
+    bridgeCoreSetOps(&ops);
+    LogCapture::install();
+    if (vessaInitialize() != 0) {
+        return 1;
+    }
+    cleanupMgrSetDisconnectTimeout(kShortDisconnectMs);
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, kRetiringClients);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    if (listener == nullptr) {
+        return 2;
+    }
+    const sockaddr_in server = loopbackAddress(boundPort(listener));
+    std::vector<vessaSocket_t> clients, accepted;
+    for (int i = 0; i < kRetiringClients; ++i) {
+        // Three peer addresses: one address's share of accepted sockets is smaller than the clients.
+        sockaddr_in from = loopbackAddress();
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<uint32_t>(i % 3));
+        vessaSocket_t client = vessaSocket(&from, &clientConfiguration);
+        if (client == nullptr || vessaConnect(client, &server) != 0) {
+            return 3;
+        }
+        clients.push_back(client);
+        accepted.push_back(vessaAccept(listener, nullptr, 0));
+    }
+    vessaSocket_t waiting = vessaSocket(&local, &clientConfiguration);
+    if (waiting == nullptr) {
+        return 4;
+    }
+    g_flowTableFull = true;
+    std::atomic<bool> closesDone{false};
+    std::thread closer([&] {
+        for (vessaSocket_t client : clients) {
+            vessaClose(client);
+            std::this_thread::sleep_for(kCloseEvery);
+        }
+        closesDone = true;
+    });
+    if (!eventually([] { return bridgeSocketsRetiring() > 0; })) {
+        return 5;
+    }
+    LogCapture log;
+    errno = 0;
+    const int connected = vessaConnect(waiting, &server);
+    const int error = errno;
+    const bool closesWentOn = !closesDone;
+    const int refused = g_refusedFlows;
+    closer.join();
+    fprintf(stderr, "connect %d errno %d; %d flows asked for; closes %s; %zu wait lines\n", connected, error, refused,
+            closesWentOn ? "still going on" : "over", log.count("waiting up to"));
+    if (connected != -1 || error != ECONNREFUSED) {
+        return 6;
+    }
+    // The first try only: no retirement left the core a place.
+    if (refused != 1 || log.count("waiting up to") != 1) {
+        return 7;
+    }
+    if (!closesWentOn) {
+        return 8;
+    }
+    g_flowTableFull = false;
+    vessaClose(waiting);
+    for (vessaSocket_t socket : accepted) {
+        vessaClose(socket);
+    }
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : 9;
+}
+
+TEST_F(VessaLifecycleTest, AConnectWaitingForClosedSocketsFlowsAsksOnceRoomIsMadeAndEndsWithinTheBound)
+{
+    EXPECT_EXIT(std::exit(connectWaitBody()), ::testing::ExitedWithCode(0), "");
+}
 
 /* ---- defences ---- */
 

@@ -27,27 +27,45 @@ static uint64_t monotonicUs(void)
     return (uint64_t)seconds * 1000000u + nanoseconds / 1000u;
 }
 
+/* Whether the core has a free place for a flow; without the question, any retirement may have
+ * made one. */
+static int coreHasRoomForFlow(void)
+{
+    return bridgeCore()->hasRoomForFlow == NULL || bridgeCore()->hasRoomForFlow();
+}
+
 /* The socket's flow. Closed sockets keep their flows until their goodbye is over, so in a burst of
  * closes the core's flow table can be full of them while few sockets are open: the connect, which
  * blocks anyway, then waits for them to be freed rather than fail. The wait ends when a flow is
  * made, when no closed socket is left to free, when this socket is closed, or after the longest a
- * retirement takes. */
+ * retirement takes, which holds however often sockets retire meanwhile. It tries again only once a
+ * retirement has left the core a place, since a refused try logs in the core: the wait logs once. */
 static flowInfo_t* allocFlowAfterRetirements(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
-    const uint64_t deadline = monotonicUs() + cleanupMgrRetirementBoundUs();
+    uint32_t retired = bridgeSocketsRetired();
+    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
+    if (flow != NULL || bridgeSocketsRetiring() == 0) {
+        return flow;
+    }
+    const uint64_t bound = cleanupMgrRetirementBoundUs();
+    const uint64_t deadline = monotonicUs() + bound;
+    CLOG(4, "connect: no flow is free while %u closed sockets retire; waiting up to %u ms for theirs\n",
+         (unsigned)bridgeSocketsRetiring(), (unsigned)(bound / 1000u));
     for (;;) {
-        const uint32_t retired = bridgeSocketsRetired();
-        flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
-        if (flow != NULL) {
-            return flow;
+        if (bridgeSocketsRetiring() == 0 || __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) ||
+            monotonicUs() >= deadline) {
+            CLOG(4, "connect: no flow was freed for the socket within the wait\n");
+            return NULL;
         }
-        while (bridgeSocketsRetired() == retired) {
-            if (bridgeSocketsRetiring() == 0 || __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) ||
-                monotonicUs() >= deadline) {
-                return NULL;
+        const uint32_t now = bridgeSocketsRetired();
+        if (now != retired && coreHasRoomForFlow()) {
+            retired = now;
+            if ((flow = allocFlow(socket->fdInfo, remote, socket)) != NULL) {
+                return flow;
             }
-            osif.os_usleep(CONNECT_RETIREMENT_POLL_US);
+            continue;
         }
+        osif.os_usleep(CONNECT_RETIREMENT_POLL_US);
     }
 }
 

@@ -51,6 +51,11 @@ static uint32_t libraryIngressBatch(uint32_t flowId, apu_t* const* units, uint32
     return (uint32_t)coreProcessIngressBatch(flowId, units, count, results);
 }
 
+static int libraryHasRoomForFlow(void)
+{
+    return coreHasRoomForFlow() ? 1 : 0;
+}
+
 /* The core's notification record is {reason or direction, MTU}, two 64-bit words, the layout the
  * bridge's events expect. */
 /* Set again at each flow's creation while other flows' threads read it: atomic, and relaxed, as
@@ -94,7 +99,8 @@ static const bridgeCoreOps_t s_libraryCore = {libraryInitialize,
                                               coreSetFlowConfiguration,
                                               coreGetFlowStatistics,
                                               libraryIngressBatch,
-                                              coreFlowIngressHeld};
+                                              coreFlowIngressHeld,
+                                              libraryHasRoomForFlow};
 
 static bridgeCoreOps_t s_ops;
 static int s_replaced;

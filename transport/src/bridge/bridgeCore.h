@@ -66,6 +66,8 @@ typedef struct bridgeCoreOps {
     /* Optional (null: nothing is held). The bytes the flow holds in order for the application and
      * has not handed to the receive queue yet; every unit handed up before the call is queued. */
     uint64_t (*ingressHeld)(uint32_t flowId);
+    /* Optional (null: perhaps). Whether a flow created now would find a place in the core. */
+    int (*hasRoomForFlow)(void);
 } bridgeCoreOps_t;
 
 /* The table is copied; null restores the library's own core. Set it only while the library is

@@ -471,6 +471,11 @@ bool coreFlowIsUnestablished(uint32_t flow)
     return unestablished;
 }
 
+bool coreHasRoomForFlow(void)
+{
+    return flowTableHasRoom();
+}
+
 uint64_t coreFlowIngressHeld(uint32_t flow)
 {
     if (flow == FLOW_NONE) {

@@ -63,6 +63,8 @@ int coreConnectFlow(uint32_t flow, uint64_t retries);
 /* 0, 1, 3 not established, 5. */
 int coreDisconnectFlow(uint32_t flow, uint64_t reason);
 bool coreFlowIsUnestablished(uint32_t flow);
+/* Whether the flow table has a free place now (another thread may take it first). */
+bool coreHasRoomForFlow(void);
 /* The bytes the flow's features hold in order for the application and have not handed up yet (0
  * for an unknown flow). Taken under the flow's lock, so every unit handed up before is queued. */
 uint64_t coreFlowIngressHeld(uint32_t flow);

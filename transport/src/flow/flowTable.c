@@ -45,6 +45,17 @@ static int32_t createLockedFlow(const char* reason, void** context)
     return id;
 }
 
+bool flowTableHasRoom(void)
+{
+    if (s_store.lock == NULL) {
+        return false;
+    }
+    boostrapped_osif.core_lock_lock(s_store.lock, 1);
+    bool room = s_store.count < s_store.capacity;
+    boostrapped_osif.core_lock_unlock(s_store.lock);
+    return room;
+}
+
 static int deleteFlow(int32_t flow, flowRelease_t release)
 {
     void* context = objectStoreLookup(&s_store, flow, 0);

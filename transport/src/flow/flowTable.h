@@ -9,6 +9,7 @@
 #ifndef VESSA_FLOW_TABLE_H
 #define VESSA_FLOW_TABLE_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -33,6 +34,8 @@ typedef struct flow_api {
 } flow_api_t;
 
 int init_library_flow_api_provider(flow_api_t* record);
+/* Whether the library's flow table has a free place now; a moment's answer. */
+bool flowTableHasRoom(void);
 int uninit_library_flow_api_provider(flow_api_t* record);
 
 #ifdef __cplusplus
