@@ -398,13 +398,19 @@ TEST_F(VessaSocketTest, ClosedHandlesAreRefusedWithEbadf)
         {"send", [&] { return static_cast<long>(vessaSend(first, &byte, 1, 0, nullptr)); }},
         {"recv", [&] { return static_cast<long>(vessaRecv(first, &byte, 1, VESSA_MSG_DONTWAIT, nullptr)); }},
         {"sockname", [&] { return static_cast<long>(vessaSockName(first, &address)); }},
+        {"peername", [&] { return static_cast<long>(vessaPeerName(first, &address)); }},
         {"connect", [&] { return static_cast<long>(vessaConnect(first, &address)); }},
     };
     for (const Call& call : calls) {
-        errno = 0;
+        // A value an earlier call could have left: a caller that retries on it would wait for ever.
+        errno = EAGAIN;
         EXPECT_EQ(call.run(), -1) << call.name;
         EXPECT_EQ(errno, EBADF) << call.name;
     }
+    // The same for a connect without a remote, whose stale errno could read as a connect under way.
+    errno = EINPROGRESS;
+    EXPECT_EQ(vessaConnect(second, nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(boundPort(second) != 0, true) << "the live socket is untouched";
 }
 
