@@ -674,9 +674,16 @@ TEST_F(FeatureControlChannelTest, AFeatureWithoutProgressIsGivenUpOnAfterOneClea
     EXPECT_FALSE(cc(m_client)->flags & CC_FLAG_UNCLEAN);
     fire(m_client, CC_TIMER_CLEANUP); // the same progress value as a period ago
     EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_UNCLEAN);
-    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_1) << "the disconnect goes on without it";
-    EXPECT_EQ(m_client.outbox.size(), 1u);
+    // The disconnect goes on without it, as a reset: what the feature gave up never reaches the
+    // peer, whose reader must not take the stream for whole.
+    EXPECT_EQ(state(m_client), CC_TERMINATED) << "the disconnect goes on without it";
+    EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_RESET_SENT);
+    ASSERT_EQ(m_client.outbox.size(), 1u);
     EXPECT_EQ(m_client.notices.front(), (Notice{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_ORDERLY}));
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    EXPECT_EQ(state(m_server), CC_TERMINATED);
+    EXPECT_EQ(m_server.notices, (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_RESET},
+                                                     {FLOW_NOTIFY_TERMINATED, FLOW_END_RESET}}));
 }
 
 } // namespace

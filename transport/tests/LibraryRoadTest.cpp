@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -313,6 +314,80 @@ INSTANTIATE_TEST_SUITE_P(Accepts, LibraryAcceptTest,
                                            AcceptCase{"AfterTheGoodbyePastTheQueue", true, 1000000, 1000000, 4},
                                            AcceptCase{"BeforeTheGoodbyePastTheQueue", false, 1000000, 1000000, 4}),
                          [](const ::testing::TestParamInfo<AcceptCase>& info) { return info.param.name; });
+
+// A client whose sends the library took beyond what a server that does not read can hold, and
+// that closes: the bytes it never got acknowledged cannot reach the server, so the server reads
+// what arrived and then learns that the stream was cut (ECONNRESET), never its orderly end.
+int cutStreamBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return stepFailed(10, "vessaInitialize");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+    if (listener == nullptr || client == nullptr) {
+        return stepFailed(11, "sockets");
+    }
+    const sockaddr_in remote = loopbackAddress(boundPort(listener));
+    if (vessaConnect(client, &remote) != 0) {
+        return stepFailed(12, "connect");
+    }
+    // Nobody accepts: sends are taken until the server's buffers and the client's are full.
+    const std::vector<uint8_t> stream = patternBytes(4u << 20, 23);
+    const size_t kSlice = 100000;
+    size_t taken = 0;
+    for (int refusedInARow = 0; refusedInARow < 200 && taken + kSlice <= stream.size();) {
+        ssize_t n = vessaSend(client, stream.data() + taken, kSlice, VESSA_MSG_DONTWAIT, nullptr);
+        if (n > 0) {
+            taken += static_cast<size_t>(n);
+            refusedInARow = 0;
+        } else {
+            ++refusedInARow;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (vessaClose(client) != 0) {
+        return stepFailed(13, "close");
+    }
+    // The close gives the bytes in flight up only after its wait for them ends.
+    if (!waitUntil([] { return queuedSocketsInTheirPeersGoodbye() == 1; }, std::chrono::seconds(20))) {
+        return stepFailed(14, "the connection never ended on the server");
+    }
+    vessaSocket_t server = vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT);
+    if (server == nullptr) {
+        return stepFailed(15, "accept");
+    }
+    std::vector<uint8_t> got(taken + 1);
+    size_t read = 0;
+    ssize_t n = 0;
+    while ((n = vessaRecv(server, got.data() + read, got.size() - read, 0, nullptr)) > 0) {
+        read += static_cast<size_t>(n);
+    }
+    const int error = errno;
+    fprintf(stderr, "%zu bytes taken, %zu read, then %zd (errno %d)\n", taken, read, n, error);
+    if (read > taken || !std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(read), stream.begin())) {
+        return stepFailed(16, "the bytes read are not the stream's first bytes");
+    }
+    if (read < taken && (n != -1 || error != ECONNRESET)) {
+        return stepFailed(17, "a cut stream read as its orderly end");
+    }
+    if (read == taken && n != 0) {
+        return stepFailed(18, "the whole stream did not end in its orderly end");
+    }
+    vessaClose(server);
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : stepFailed(19, "vessaShutdown");
+}
+
+TEST(LibraryClose, AStreamCutAtTheCloseEndsInAResetNotInItsOrderlyEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(cutStreamBody()), ::testing::ExitedWithCode(0), "");
+}
 
 // Closes in a burst: every thread connects and closes at once, again and again, while the server
 // accepts and closes each connection. Far fewer sockets are open at any time than the table holds,

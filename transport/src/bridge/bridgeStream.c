@@ -147,9 +147,6 @@ static int waitForData(bridgeSocket_t* socket, int flags)
         }
         int held = 0;
         if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING) {
-            if (bridgeSocketEndError(socket) != 0) {
-                return (int)failEnded(socket, 0);
-            }
             held = restOfStreamHeld(socket);
             // The flow hands up under its lock, which the question took: what it had handed up
             // before is queued now.
@@ -159,8 +156,10 @@ static int waitForData(bridgeSocket_t* socket, int flags)
             if (!empty) {
                 return 1;
             }
+            // A connection that ended without a goodbye says so only once every byte received
+            // before is read, those the flow still holds included.
             if (!held) {
-                return 0;
+                return bridgeSocketEndError(socket) != 0 ? (int)failEnded(socket, 0) : 0;
             }
         }
         if (closing(socket)) {

@@ -553,6 +553,14 @@ static void onDisconnectReady(eventContext_t* context, int clean)
         cc->flags |= CC_FLAG_UNCLEAN;
     }
     CLOG(5, "flow %p, ready to disconnect...\n", (void*)context->flow);
+    if (!clean && !(cc->flags & CC_FLAG_RESET_SENT)) {
+        // A feature was given up with bytes the peer never acknowledged: an orderly goodbye would
+        // tell the peer's reader it has the whole stream. A reset tells it the stream was cut.
+        CLOG(3, "flow %p, the disconnect cleanup gave up on feature data; resetting the connection\n",
+             (void*)context->flow);
+        post(context, CC_EV_TX_RESET_MESSAGE, NULL);
+        return;
+    }
     if (!(cc->flags & (CC_FLAG_FIN_SENT | CC_FLAG_PEER_FIN_OPEN))) {
         post(context, CC_EV_TX_DISCONNECT, NULL);
     }
