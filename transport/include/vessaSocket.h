@@ -205,8 +205,8 @@ ssize_t vessaSend(vessaSocket_t socket, const void* buffer, size_t length, int f
  * orderly goodbye once everything before it has been read; -1 with errno EINVAL
  * (buffer null with length above 0), EBADF (not a live handle, or closed meanwhile), ENOTCONN (a
  * listener), EAGAIN (VESSA_MSG_DONTWAIT and nothing there), ETIMEDOUT or ECONNRESET (the
- * connection ended so; given once everything received before has been read), EIO (the receive
- * queue failed). */
+ * connection ended so, ECONNRESET also when the peer closed with bytes it could not deliver; given
+ * once everything received before has been read), EIO (the receive queue failed). */
 ssize_t vessaRecv(vessaSocket_t socket, void* buffer, size_t length, int flags, struct sockaddr_in* from);
 /* The socket's local address (its flow's when connected, else the descriptor's). 0; -1 when
  * address is null (no errno) or with errno EBADF (not a live handle). */

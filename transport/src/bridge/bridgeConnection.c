@@ -49,12 +49,13 @@ static flowInfo_t* allocFlowAfterRetirements(bridgeSocket_t* socket, const struc
     }
     const uint64_t bound = cleanupMgrRetirementBoundUs();
     const uint64_t deadline = monotonicUs() + bound;
-    CLOG(4, "connect: no flow is free while %u closed sockets retire; waiting up to %u ms for theirs\n",
+    CLOG(4,
+         "allocFlowAfterRetirements: no flow is free while %u closed sockets retire; waiting up to %u ms for theirs\n",
          (unsigned)bridgeSocketsRetiring(), (unsigned)(bound / 1000u));
     for (;;) {
         if (bridgeSocketsRetiring() == 0 || __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) ||
             monotonicUs() >= deadline) {
-            CLOG(4, "connect: no flow was freed for the socket within the wait\n");
+            CLOG(4, "allocFlowAfterRetirements: no flow was freed for the socket within the wait\n");
             return NULL;
         }
         const uint32_t now = bridgeSocketsRetired();
