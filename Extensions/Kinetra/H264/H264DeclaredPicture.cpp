@@ -309,6 +309,21 @@ struct SetWalk {
         count(*set);
     }
 
+    // The thread's kept set met as the unit's first, behind the code at code: it costs what it
+    // cost without being read again, but it is one of the unit's different sets like any other,
+    // so that the limit on them counts the same whatever the thread read before.
+    void enterKept(std::size_t code)
+    {
+        if (last != &kept)
+            return;
+        if (sets.count == H264DeclaredPicture::kMaxSetsRead)
+            unreadable(code + 3, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
+                                     " different sequence parameter sets in one unit");
+        SetView set = kept;
+        set.bytes = bytes + code + 3;
+        last = sets.add(set, code);
+    }
+
     // Counts the open set, which ends at stop; where the walk goes on. A set met before in the unit
     // may begin a repeat of everything since that copy (a sender going back and forth between
     // sets), which is passed over whole as with repeats of the last set.
@@ -334,6 +349,8 @@ struct SetWalk {
             meet(&seen->set);
         } else if (!last->holds(bytes + code + 3, length)) {
             meet(readSet(bytes, code + 3, stop, sets));
+        } else {
+            enterKept(code);
         }
         count(*last);
         if (earlier == kNoSet || repeatTries >= kRepeatTries)
@@ -599,6 +616,7 @@ struct SetWalk {
                 continue;
             }
             // The set costs what the last one cost; what follows may repeat all since that one.
+            walk.enterKept(code);
             walk.count(*walk.last);
             std::size_t stop = copyEnd;
             if (walk.lastCode != kNoSet && walk.repeatTries < kRepeatTries) {
