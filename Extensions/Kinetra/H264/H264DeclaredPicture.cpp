@@ -2,6 +2,7 @@
 
 #include "FFMPEGDecoder.h"
 #include "H264Parser.h"
+#include "H264RepeatScan.h"
 #include "H264SetMatch.h"
 #include "H264StartCodeScan.h"
 
@@ -265,6 +266,7 @@ struct SetWalk {
     // The processor's widest kernels, looked up once a unit.
     const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
     const H264SetMatch::Form match = H264SetMatch::widestForm();
+    const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     // The thread's kept set.
     SetView kept;
     // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
@@ -573,11 +575,15 @@ struct SetWalk {
     // first code past the repeats.
     std::size_t pastRepeats(std::size_t first, std::size_t second) const
     {
+        // A repeat is whole when the bytes up to its end and the code after it each equal the
+        // byte one period before: one compare of the run with itself finds where the last ends.
         const std::size_t period = second - first;
-        std::size_t stop = second;
-        while (stop + period + 3 <= end && sameBytes(bytes + stop, bytes + first, period + 3))
-            stop += period;
-        return stop;
+        if (second + period + 3 > end)
+            return second;
+        const std::size_t differs = repeat(bytes, period, second, end);
+        if (differs < second + period + 3)
+            return second;
+        return second + (differs - second - 3) / period * period;
     }
 
     // Only the codes in front of a set and the one after each set are visited, so a unit of codes
