@@ -118,9 +118,11 @@ inline std::uint64_t headWord(const std::uint8_t* bytes, std::size_t length)
 // each mixed on its own, so that the words do not wait for each other.
 std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
 {
+    // A short set's words are mixed enough for the table in the top bits of their sum of products,
+    // and the lean walk takes a step fewer.
     if (length <= 16)
-        return slotOfHash(shortSetHash(headWord(bytes, length), length > 8 ? word(bytes + length - 8) : 0, length),
-                          bits);
+        return static_cast<std::size_t>(
+            shortSetHash(headWord(bytes, length), length > 8 ? word(bytes + length - 8) : 0, length) >> (64 - bits));
     std::uint64_t hash = (length + 1) * kMixes[0];
     if (length <= 32) {
         hash ^= word(bytes) * kMixes[1] ^ word(bytes + 8) * kMixes[2] ^ word(bytes + length - 16) * kMixes[3] ^
@@ -143,6 +145,10 @@ struct UnitSets {
         // The start code of its latest copy in the unit.
         std::size_t latestCode;
         std::size_t slot;
+        // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
+        // eight bytes (zero past its length) and, longer than eight, its last eight.
+        std::uint64_t head;
+        std::uint64_t tail;
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
     std::size_t count = 0;
@@ -173,22 +179,24 @@ struct UnitSets {
     }
 
     // find for a set of 1 to 16 bytes whose first eight bytes may all be read, whatever its length:
-    // its words are loaded whole, without a call.
+    // its words are loaded whole, without a call, and compared with the entries' own.
     const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
     {
-        std::uint64_t head = word(bytes);
-        if (length < 8) {
-            if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-                head &= ~std::uint64_t{0} >> (64 - 8 * length);
-            else
-                head = headWord(bytes, length);
-        }
-        const std::uint64_t tail = length > 8 ? word(bytes + length - 8) : 0;
-        std::size_t slot = slotOfHash(shortSetHash(head, tail, length), kSlotBits);
+        // Without a branch on the length, which differs from set to set: the first word keeps the
+        // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
+        // first eight when it has no more) and dropped when the set is no longer than eight.
+        std::uint64_t head;
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+            head = word(bytes) & (~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))));
+        else
+            head = headWord(bytes, length);
+        const std::uint64_t tail =
+            word(bytes + std::max<std::size_t>(length, 8) - 8) & (std::uint64_t{0} - std::uint64_t{length > 8});
+        std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
         for (std::uint8_t index = byHash[slot]; index != 0; index = byHash[slot]) {
-            const SetView& set = entries[index - 1].set;
-            if (set.holds(bytes, length))
-                return &set;
+            const Entry& entry = entries[index - 1];
+            if (((entry.head ^ head) | (entry.tail ^ tail) | (entry.set.length ^ length)) == 0)
+                return &entry.set;
             slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
         }
         return nullptr;
@@ -199,7 +207,9 @@ struct UnitSets {
     {
         const std::size_t slot = slotFor(set.bytes, set.length);
         byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        entries[count] = {set, code, slot};
+        const bool isShort = set.length <= 16;
+        entries[count] = {set, code, slot, isShort ? headWord(set.bytes, set.length) : 0,
+                          isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0};
         return &entries[count++].set;
     }
 };
@@ -526,31 +536,30 @@ struct SetWalk {
     std::uint64_t leanPass(std::size_t at, std::uint64_t next, std::uint64_t codes)
     {
         constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
+        using Wide = unsigned __int128;
         const std::uint8_t* const data = bytes;
         std::size_t block = at, passed = kNoSet, after = from;
         std::uint64_t typed = next;
         const SetView* met = nullptr;
         while (block + kBlock + H264StartCodeScan::kReach <= end) {
             const H264StartCodeScan::Masks ahead = scan(data + block + kBlock, kSpsType);
+            // The codes of the block and the next one together: a set's end is the first one past
+            // its header, without a branch on where it lies.
+            const Wide allCodes = Wide{codes} | Wide{ahead.codes} << kBlock;
             for (; typed != 0; typed &= typed - 1) {
                 const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
-                const std::size_t begin = block + offset + 3;
-                const std::uint64_t inBlock = codes & positionsFrom(begin, block);
-                const std::uint64_t later = ahead.codes & positionsFrom(begin, block + kBlock);
-                if ((inBlock | later) == 0)
+                const std::uint64_t later = static_cast<std::uint64_t>(allCodes >> (offset + 3));
+                if (later == 0)
                     break;
-                const std::size_t setEnd = inBlock != 0
-                                               ? block + static_cast<std::size_t>(__builtin_ctzll(inBlock))
-                                               : block + kBlock + static_cast<std::size_t>(__builtin_ctzll(later));
-                const std::size_t length = setEnd - begin;
-                if (length > kShortSet)
+                const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later));
+                if (length - 1 >= kShortSet)
                     break;
-                const SetView* const found = sets.findShort(data + begin, length);
+                const SetView* const found = sets.findShort(data + block + offset + 3, length);
                 if (found == nullptr)
                     break;
                 met = found;
                 passed = block + offset;
-                after = setEnd;
+                after = block + offset + 3 + length;
             }
             if (typed != 0)
                 break;
