@@ -207,7 +207,7 @@ struct UnitSets {
     {
         const std::size_t slot = slotFor(set.bytes, set.length);
         byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        const bool isShort = set.length <= 16;
+        const bool isShort = set.length <= H264SetMatch::kLongestSet;
         entries[count] = {set, code, slot, isShort ? headWord(set.bytes, set.length) : 0,
                           isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0};
         return &entries[count++].set;
