@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,39 @@ std::vector<std::uint8_t> setsBehindOneByteUnits(const std::vector<std::vector<s
             break;
         unit.insert(unit.end(), set.begin(), set.end());
         unit.insert(unit.end(), {0, 0, 1, bytes[(i * 7) % bytes.size()]});
+    }
+    return unit;
+}
+
+// As many different High sets as a decoder keeps, 16 pixels wider each.
+std::vector<std::vector<std::uint8_t>> thirtyTwoSets()
+{
+    std::vector<std::vector<std::uint8_t>> sets;
+    for (std::uint32_t i = 0; i < H264DeclaredPicture::kMaxSetsRead; ++i) {
+        H264Testing::SetShape shape;
+        shape.profile = 100;
+        shape.widthInMbs = 2 + i;
+        sets.push_back(H264Testing::setOf(shape));
+    }
+    return sets;
+}
+
+// The sets in an order drawn at random (the same each run), each copy followed by the unit after
+// it: a delimiter whose bytes vary, or a one-byte unit whose byte varies.
+std::vector<std::uint8_t> setsInRandomOrder(const std::vector<std::vector<std::uint8_t>>& sets, bool delimiters)
+{
+    std::mt19937 random(138);
+    std::vector<std::uint8_t> unit;
+    for (std::uint32_t i = 0;; ++i) {
+        const std::vector<std::uint8_t>& set = sets[random() % sets.size()];
+        if (unit.size() + set.size() + 6 > kHostileBytes)
+            break;
+        unit.insert(unit.end(), set.begin(), set.end());
+        if (delimiters)
+            unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
+                                     static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
+        else
+            unit.insert(unit.end(), {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)});
     }
     return unit;
 }
@@ -136,6 +170,11 @@ std::vector<Unit> units()
         {"hostile_eightByteSetBehindOneByteUnits", setsBehindOneByteUnits({eightByteSet()})},
         {"hostile_twoShortSetsBehindOneByteUnits",
          setsBehindOneByteUnits({H264Testing::baselineSet(), eightByteSet()})},
+        {"hostile_shortestSetRepeated", repeated(H264Testing::baselineSet())},
+        {"hostile_shortestSetAndDelimiterRepeated",
+         repeated(H264Testing::join({H264Testing::baselineSet(), {0, 0, 1, 9, 0x10}}))},
+        {"hostile_32SetsAtRandomAndVaryingDelimiters", setsInRandomOrder(thirtyTwoSets(), true)},
+        {"hostile_32SetsAtRandomBehindOneByteUnits", setsInRandomOrder(thirtyTwoSets(), false)},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "FFMPEGDecoder.h"
 #include "H264Parser.h"
+#include "H264RepeatScan.h"
 #include "H264SetMatch.h"
 #include "H264StartCodeScan.h"
 
@@ -88,36 +89,71 @@ struct SetView {
     }
 };
 
+constexpr std::uint64_t kMixes[] = {0x9E3779B97F4A7C15ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+                                    0x87C37B91114253D5ull, 0x4CF5AD432745937Full, 0xD6E8FEB86659FD93ull};
+
+// A set of at most 16 bytes as two words: its first eight bytes (those it has, the rest zero) and
+// its last eight when it is longer than eight.
+inline std::uint64_t shortSetHash(std::uint64_t head, std::uint64_t tail, std::size_t length)
+{
+    return (length + 1) * kMixes[0] ^ head * kMixes[1] ^ tail * kMixes[2];
+}
+
+inline std::size_t slotOfHash(std::uint64_t hash, unsigned bits)
+{
+    hash = (hash ^ (hash >> 32)) * kMixes[5];
+    return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
+}
+
+// The first length bytes at bytes (at most 8) in a word whose other bytes are zero.
+inline std::uint64_t headWord(const std::uint8_t* bytes, std::size_t length)
+{
+    std::uint64_t head = 0;
+    std::memcpy(&head, bytes, std::min<std::size_t>(length, 8));
+    return head;
+}
+
 // Which slot of a table of 2^bits a set's bytes go to: every byte counts, so sets that share all
-// but their last bytes still go apart.
+// but their last bytes still go apart. A set of up to 32 bytes is taken as words that may overlap,
+// each mixed on its own, so that the words do not wait for each other.
 std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
 {
-    std::uint64_t hash = (length + 1) * 0x9E3779B97F4A7C15ull;
-    if (length < 8) {
-        for (std::size_t at = 0; at < length; ++at)
-            hash = (hash ^ bytes[at]) * 0xFF51AFD7ED558CCDull;
+    // A short set's words are mixed enough for the table in the top bits of their sum of products,
+    // and the lean walk takes a step fewer.
+    if (length <= 16)
+        return static_cast<std::size_t>(
+            shortSetHash(headWord(bytes, length), length > 8 ? word(bytes + length - 8) : 0, length) >> (64 - bits));
+    std::uint64_t hash = (length + 1) * kMixes[0];
+    if (length <= 32) {
+        hash ^= word(bytes) * kMixes[1] ^ word(bytes + 8) * kMixes[2] ^ word(bytes + length - 16) * kMixes[3] ^
+                word(bytes + length - 8) * kMixes[4];
     } else {
         // Whole words, the last one overlapping the one before it.
         for (std::size_t at = 0; at + 8 < length; at += 8)
-            hash = (hash ^ word(bytes + at)) * 0xFF51AFD7ED558CCDull;
-        hash = (hash ^ word(bytes + length - 8)) * 0xC4CEB9FE1A85EC53ull;
+            hash = (hash ^ word(bytes + at)) * kMixes[1];
+        hash = (hash ^ word(bytes + length - 8)) * kMixes[2];
     }
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
+    return slotOfHash(hash, bits);
 }
 
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
-    static constexpr unsigned kSlotBits = 7;
+    static constexpr unsigned kSlotBits = 10;
     struct Entry {
         SetView set;
         // The start code of its latest copy in the unit.
         std::size_t latestCode;
         std::size_t slot;
+        // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
+        // eight bytes (zero past its length) and, longer than eight, its last eight.
+        std::uint64_t head;
+        std::uint64_t tail;
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
     std::size_t count = 0;
-    // Each slot the entry index plus one, 0 when free; at most a quarter of them are taken.
+    // Each slot the entry index plus one, 0 when free; so few are taken that a set is nearly always
+    // found in its own slot, at a cost that does not depend on which set it is.
     std::uint8_t byHash[std::size_t(1) << kSlotBits] = {};
 
     void clear()
@@ -142,12 +178,38 @@ struct UnitSets {
         return index == 0 ? nullptr : &entries[index - 1];
     }
 
+    // find for a set of 1 to 16 bytes whose first eight bytes may all be read, whatever its length:
+    // its words are loaded whole, without a call, and compared with the entries' own.
+    const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
+    {
+        // Without a branch on the length, which differs from set to set: the first word keeps the
+        // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
+        // first eight when it has no more) and dropped when the set is no longer than eight.
+        std::uint64_t head;
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+            head = word(bytes) & (~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))));
+        else
+            head = headWord(bytes, length);
+        const std::uint64_t tail =
+            word(bytes + std::max<std::size_t>(length, 8) - 8) & (std::uint64_t{0} - std::uint64_t{length > 8});
+        std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
+        for (std::uint8_t index = byHash[slot]; index != 0; index = byHash[slot]) {
+            const Entry& entry = entries[index - 1];
+            if (((entry.head ^ head) | (entry.tail ^ tail) | (entry.set.length ^ length)) == 0)
+                return &entry.set;
+            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
+        }
+        return nullptr;
+    }
+
     // The entry's set, which stays where it is until clear.
     const SetView* add(const SetView& set, std::size_t code)
     {
         const std::size_t slot = slotFor(set.bytes, set.length);
         byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        entries[count] = {set, code, slot};
+        const bool isShort = set.length <= H264SetMatch::kLongestSet;
+        entries[count] = {set, code, slot, isShort ? headWord(set.bytes, set.length) : 0,
+                          isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0};
         return &entries[count++].set;
     }
 };
@@ -265,6 +327,7 @@ struct SetWalk {
     // The processor's widest kernels, looked up once a unit.
     const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
     const H264SetMatch::Form match = H264SetMatch::widestForm();
+    const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     // The thread's kept set.
     SetView kept;
     // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
@@ -309,6 +372,21 @@ struct SetWalk {
         count(*set);
     }
 
+    // The thread's kept set met as the unit's first, behind the code at code: it costs what it
+    // cost without being read again, but it is one of the unit's different sets like any other,
+    // so that the limit on them counts the same whatever the thread read before.
+    void enterKept(std::size_t code)
+    {
+        if (last != &kept)
+            return;
+        if (sets.count == H264DeclaredPicture::kMaxSetsRead)
+            unreadable(code + 3, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
+                                     " different sequence parameter sets in one unit");
+        SetView set = kept;
+        set.bytes = bytes + code + 3;
+        last = sets.add(set, code);
+    }
+
     // Counts the open set, which ends at stop; where the walk goes on. A set met before in the unit
     // may begin a repeat of everything since that copy (a sender going back and forth between
     // sets), which is passed over whole as with repeats of the last set.
@@ -334,6 +412,8 @@ struct SetWalk {
             meet(&seen->set);
         } else if (!last->holds(bytes + code + 3, length)) {
             meet(readSet(bytes, code + 3, stop, sets));
+        } else {
+            enterKept(code);
         }
         count(*last);
         if (earlier == kNoSet || repeatTries >= kRepeatTries)
@@ -363,20 +443,18 @@ struct SetWalk {
                                                     const SetView* tried)
     {
         const std::size_t begin = code + 3;
-        if (last != tried && copyAt(begin, *last))
+        if (last != tried && copyAt(begin, *last)) {
+            noteMeet(true);
             return begin + last->length;
+        }
         if (previous != nullptr && previous != tried && copyAt(begin, *previous)) {
+            noteMeet(true);
             meet(previous);
             return begin + last->length;
         }
-        const std::uint64_t after = codes & positionsFrom(begin, block);
-        if (after == 0)
-            return kNoSet;
-        const std::size_t stop = block + static_cast<std::size_t>(__builtin_ctzll(after));
-        UnitSets::Entry* seen = sets.find(bytes + begin, stop - begin);
-        if (seen == nullptr)
-            return kNoSet;
-        meet(&seen->set);
+        const std::size_t stop = metInTable(code, block, codes);
+        if (stop != kNoSet)
+            noteMeet(false);
         return stop;
     }
 
@@ -405,6 +483,7 @@ struct SetWalk {
     {
         const SetView* const expected = changing ? expectedChange() : last;
         if (changing && copyAt(code + 3, *expected)) {
+            noteMeet(true);
             meet(expected);
             return code + 3 + expected->length;
         }
@@ -416,6 +495,89 @@ struct SetWalk {
             findPeriod();
         changing = last != before && period != 0;
         return setEnd;
+    }
+
+    // Once the sets met before are mostly neither the last, the one before it nor the next of a
+    // cycle (a sender drawing them at random), the walk looks each up in the unit's table at once:
+    // trying those first would cost more than it saves. tableMeets counts the sets only the table
+    // found, guessedMeets those found otherwise.
+    static constexpr std::size_t kLeanAfter = 64;
+    bool lean = false;
+    std::size_t tableMeets = 0, guessedMeets = 0;
+
+    void noteMeet(bool guessed)
+    {
+        if (guessed)
+            ++guessedMeets;
+        else if (++tableMeets > kLeanAfter + 2 * guessedMeets)
+            lean = true;
+    }
+    // Where the set behind the code at code ends when it is one of the unit's sets and ends in
+    // the block at block (codes: its codes), which then becomes the last; kNoSet otherwise.
+    std::size_t metInTable(std::size_t code, std::size_t block, std::uint64_t codes)
+    {
+        const std::size_t begin = code + 3;
+        const std::uint64_t after = codes & positionsFrom(begin, block);
+        if (after == 0)
+            return kNoSet;
+        const std::size_t stop = block + static_cast<std::size_t>(__builtin_ctzll(after));
+        UnitSets::Entry* seen = sets.find(bytes + begin, stop - begin);
+        if (seen == nullptr)
+            return kNoSet;
+        meet(&seen->set);
+        return stop;
+    }
+
+    // The lean walk's pass over sets the unit has met before: from the typed codes next of the
+    // block at at (codes: all its codes) on through the blocks after it, each set is looked up in
+    // the unit's table and nothing else, until one that is not there, is longer than a short set
+    // or does not end in its block or the next (or the unit's last blocks). Each block's next is
+    // scanned with it, for the end of the block's last set. Returns what passCopies returns.
+    std::uint64_t leanPass(std::size_t at, std::uint64_t next, std::uint64_t codes)
+    {
+        constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
+        using Wide = unsigned __int128;
+        const std::uint8_t* const data = bytes;
+        std::size_t block = at, passed = kNoSet, after = from;
+        std::uint64_t typed = next;
+        const SetView* met = nullptr;
+        while (block + kBlock + H264StartCodeScan::kReach <= end) {
+            const H264StartCodeScan::Masks ahead = scan(data + block + kBlock, kSpsType);
+            // The codes of the block and the next one together: a set's end is the first one past
+            // its header, without a branch on where it lies.
+            const Wide allCodes = Wide{codes} | Wide{ahead.codes} << kBlock;
+            for (; typed != 0; typed &= typed - 1) {
+                const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
+                const std::uint64_t later = static_cast<std::uint64_t>(allCodes >> (offset + 3));
+                if (later == 0)
+                    break;
+                const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later));
+                if (length - 1 >= kShortSet)
+                    break;
+                const SetView* const found = sets.findShort(data + block + offset + 3, length);
+                if (found == nullptr)
+                    break;
+                met = found;
+                passed = block + offset;
+                after = block + offset + 3 + length;
+            }
+            if (typed != 0)
+                break;
+            block += kBlock;
+            typed = ahead.typed & positionsFrom(after, block);
+            codes = ahead.codes;
+        }
+        if (passed == kNoSet)
+            return next;
+        // Each set of the table was counted when it was read.
+        meet(met);
+        lastCode = passed;
+        if (block == at) {
+            from = after;
+            return typed;
+        }
+        from = typed != 0 ? std::max(after, block) : std::max(block + H264StartCodeScan::kBlock, after);
+        return 0;
     }
 
     // The patterns of the two short sets checked last a block at a time, each made once while it
@@ -485,6 +647,8 @@ struct SetWalk {
     // from).
     std::uint64_t passCopies(std::size_t at, std::uint64_t next, std::uint64_t codes)
     {
+        if (lean)
+            return leanPass(at, next, codes);
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
         ShortPatterns patterns;
@@ -556,11 +720,15 @@ struct SetWalk {
     // first code past the repeats.
     std::size_t pastRepeats(std::size_t first, std::size_t second) const
     {
+        // A repeat is whole when the bytes up to its end and the code after it each equal the
+        // byte one period before: one compare of the run with itself finds where the last ends.
         const std::size_t period = second - first;
-        std::size_t stop = second;
-        while (stop + period + 3 <= end && sameBytes(bytes + stop, bytes + first, period + 3))
-            stop += period;
-        return stop;
+        if (second + period + 3 > end)
+            return second;
+        const std::size_t differs = repeat(bytes, period, second, end);
+        if (differs < second + period + 3)
+            return second;
+        return second + (differs - second - 3) / period * period;
     }
 
     // Only the codes in front of a set and the one after each set are visited, so a unit of codes
@@ -599,6 +767,7 @@ struct SetWalk {
                 continue;
             }
             // The set costs what the last one cost; what follows may repeat all since that one.
+            walk.enterKept(code);
             walk.count(*walk.last);
             std::size_t stop = copyEnd;
             if (walk.lastCode != kNoSet && walk.repeatTries < kRepeatTries) {

@@ -23,7 +23,8 @@ struct H264DeclaredPicture {
     std::uint32_t reorderFrames = 0;
 
     // The most different sets one unit may carry: a decoder keeps 32 at once. A set equal to one
-    // read before in the unit is neither read nor counted again.
+    // read before in the unit is neither read nor counted again; the set the thread read last
+    // counts as one of the unit's when the unit carries it.
     static constexpr std::size_t kMaxSetsRead = 32;
     // Per macroblock of each picture, the decoder's motion vectors, reference indices and types.
     static constexpr std::uint64_t kMacroblockTableBytes = 144;

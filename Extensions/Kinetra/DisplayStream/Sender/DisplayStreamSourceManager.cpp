@@ -14,6 +14,8 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
+#include <exception>
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 using ConfigurationLock = std::lock_guard<std::mutex>;
 
@@ -309,11 +311,25 @@ void DisplayStreamSourceManager::createPipeline() const
     // The displays of a fresh query. While a layout change is pending it may count a display the
     // manager's table does not hold yet: that one has no source to build on, and the rebuild that
     // follows makes its pipeline through the controller above.
+    // A layout change on the layout thread may also shrink the table while a pipeline is built,
+    // so its size is read again for each display, and a display it no longer holds is passed
+    // over; one it gains gets its pipeline from the controller.
     const unsigned short count = m_manager->sourceCount();
-    const unsigned short held = m_manager->pipelineCount();
-    for (unsigned short index = 0; index < count && index < held; ++index) {
+    for (unsigned short index = 0; index < count && index < m_manager->pipelineCount(); ++index)
+        installIfHeld(index);
+}
+
+void DisplayStreamSourceManager::installIfHeld(unsigned short index) const
+{
+    try {
         auto made = makePipeline(index);
         m_manager->installPipeline(index, made.first, std::move(made.second));
+    } catch (const std::exception& error) {
+        // The table numbers its displays without gaps: it holds the index while it is below its size.
+        if (index < m_manager->pipelineCount())
+            throw;
+        LOG_INFO("display " << index << " went away while its pipeline was built (" << error.what()
+                            << "); the connection gets the displays that remain");
     }
 }
 

@@ -75,7 +75,8 @@ public:
     virtual void setDesiredRate(unsigned int rate, bool apply);
     virtual void updateExperience(bool apply);
     // Installs the maker for sources that come later and a pipeline for every display a fresh
-    // query counts that the video source manager already holds.
+    // query counts that the video source manager already holds, and still holds when its pipeline
+    // is installed.
     virtual void createPipeline() const;
     unsigned short pipelineCount() const;
 
@@ -92,6 +93,8 @@ private:
     static bool honoured(const Observer& observer);
     bool adaptive() const { return m_configuration.experience.automation; }
     std::pair<std::string, std::shared_ptr<Pipeline::IEncodePipeline>> makePipeline(unsigned short index) const;
+    // Builds and installs the display's pipeline; nothing when the table no longer holds it.
+    void installIfHeld(unsigned short index) const;
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<Pipeline::VideoSourceManager> m_manager;

@@ -1,5 +1,6 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264RepeatScan.h"
 #include "Extensions/Kinetra/H264/H264SetMatch.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
@@ -36,8 +37,8 @@ std::uint64_t plainWalk(const std::uint8_t* data, std::size_t size)
 // Any bytes: the budget's reading of a unit either names a picture inside the sizes a set may
 // declare, with a cost that grows with it, or refuses a set; what it names is what reading every
 // set on its own finds, however it passes over repeats and copies; the vector forms of the start-code
-// scan and of the set match find what their scalar references find, and nothing reads outside the
-// buffer.
+// scan, of the set match and of the repeat scan find what their scalar references find, and nothing
+// reads outside the buffer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<std::uint8_t> buffer(data, data + size);
@@ -60,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     H264SetMatch::widestBlock(data + at, set) != scalar)
                     __builtin_trap();
             }
+        }
+    }
+    // Where the bytes stop repeating at the period the first byte names, from every start.
+    if (size > 1) {
+        const std::size_t period = 1 + data[0] % 40;
+        for (std::size_t from = period; from < size; from += 11) {
+            const std::size_t scalar = H264RepeatScan::scalarEnd(data, period, from, size);
+            if (H264RepeatScan::vectorEnd(data, period, from, size) != scalar ||
+                H264RepeatScan::widestEnd(data, period, from, size) != scalar)
+                __builtin_trap();
         }
     }
     try {

@@ -103,13 +103,6 @@ void MediaStreamManagerObserver::connect(const Ice::Current& current)
 
 void MediaStreamManagerObserver::sourcesChanged(const Pipeline::SourceTable& sources)
 {
-    {
-        // A stream that has ended takes no pipelines again: the observer may outlive it on a
-        // pipeline's thread, where a pipeline it held could not be let go.
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
-        if (m_connection == nullptr)
-            return;
-    }
     const std::string pipelineId = m_sourceManager->defaultPipelineId();
     Pipelines pipelines;
     for (const auto& entry : sources) {
@@ -118,11 +111,22 @@ void MediaStreamManagerObserver::sourcesChanged(const Pipeline::SourceTable& sou
             pipelines.emplace(entry.first, found->second);
     }
     {
+        // A stream that has ended takes no pipelines again: the observer may outlive it on a
+        // pipeline's thread, where a pipeline it held could not be let go. The end lets go of the
+        // pipelines and of the connection under the same lock, so that they are not stored after it.
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!connected())
+            return;
         m_pipelines = std::move(pipelines);
     }
     if (m_started)
         start();
+}
+
+bool MediaStreamManagerObserver::connected() const
+{
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    return m_connection != nullptr;
 }
 
 void MediaStreamManagerObserver::dropStreams()
@@ -170,9 +174,7 @@ void MediaStreamManagerObserver::disconnect()
         m_cursorPlane.reset();
         m_notificationPlane = nullptr;
         pipelines.swap(m_pipelines);
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        std::lock_guard<std::mutex> connectionLock(m_connectionMutex);
         m_connection = nullptr;
     }
     dropGoneDispatchers(pipelines);

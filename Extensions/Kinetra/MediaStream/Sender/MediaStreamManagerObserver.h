@@ -87,11 +87,14 @@ private:
     std::map<std::uint16_t, SourceInfo> generateSliceData();
     void sendCompleted(const Ice::AsyncResultPtr& result);
     void report(int recommendation, const std::string& message);
+    // Whether the stream has not ended; taken under m_mutex where what it guards is changed.
+    bool connected() const;
     void dropStreams();
     // Asks each pipeline to drop the dispatchers that no longer exist.
     static void dropGoneDispatchers(const Pipelines& pipelines);
 
-    // Guarded by m_connectionMutex once constructed; empty after disconnect.
+    // Guarded by m_connectionMutex once constructed; empty after disconnect, which empties it while
+    // it holds m_mutex too (m_connectionMutex is taken inside m_mutex, never the other way round).
     IConnection* m_connection;
     mutable std::mutex m_connectionMutex;
     std::string m_connectionId;

@@ -278,6 +278,35 @@ public:
     }
 };
 
+// The sender's builder, whose first encode pipeline runs a hook before it is made.
+class HookedBuilder : public VideoPipelineBuilder {
+public:
+    std::function<void()> beforeFirstPipeline;
+    std::shared_ptr<Pipeline::IEncodePipeline>
+    createEncodePipeline(const Pipeline::StreamConfiguration& configuration,
+                         const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) override
+    {
+        if (!m_fired.exchange(true) && beforeFirstPipeline)
+            beforeFirstPipeline();
+        return VideoPipelineBuilder::createEncodePipeline(configuration, capturers);
+    }
+
+private:
+    std::atomic<bool> m_fired{false};
+};
+
+// A connection's observer that keeps the merger its activation made.
+class MergerKeepingObserver : public DisplayStreamManagerObserver {
+public:
+    using DisplayStreamManagerObserver::DisplayStreamManagerObserver;
+    std::shared_ptr<DisplayStreamPipelineMerger> activate() override
+    {
+        made = DisplayStreamManagerObserver::activate();
+        return made;
+    }
+    std::shared_ptr<DisplayStreamPipelineMerger> made;
+};
+
 // An observer whose report of the sources runs a hook (under the video source manager's lock).
 class HookedObserver : public TestObserver {
 public:
@@ -396,6 +425,53 @@ TEST_F(SenderObjectsTest, TheFirstReceiversPipelinesFollowTheDisplayQueryWhileAL
             EXPECT_TRUE(videoSources->hasPipeline(static_cast<unsigned short>(id), manager->defaultPipelineId())) << id;
         manager->onDisconnect();
     }
+}
+
+// The first receiver's pipelines are built one display after the other, without the video source
+// manager's lock: a layout change on the layout thread may take a display away meanwhile. The
+// receiver is then attached with the displays that remain, through the display router's first
+// request, and its merger gets their pictures.
+TEST_F(SenderObjectsTest, ADisplayThatGoesWhileTheFirstPipelinesAreBuiltLeavesTheOthersToTheReceiver)
+{
+    host.setLayout({Rect{0, 0, 64, 48}, Rect{64, 0, 128, 48}});
+    auto displays = std::make_shared<std::vector<OrvDisplayInt::DisplayProperties>>(2);
+    for (std::size_t i = 0; i < displays->size(); ++i) {
+        (*displays)[i].x = 64 * static_cast<int>(i);
+        (*displays)[i].width = 64;
+        (*displays)[i].height = 48;
+        (*displays)[i].active = true;
+    }
+    auto builder = std::make_shared<HookedBuilder>();
+    auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
+        host.plugins.properties(), Utilities::Statistics::create("Shrinking"), std::make_shared<QuietLayoutMonitor>(),
+        builder, [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+            return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(*displays);
+        });
+    ASSERT_EQ(videoSources->pipelineCount(), 2);
+    // While display 0's pipeline is built, the second display is unplugged and the layout thread
+    // rebuilds the table for the one left.
+    builder->beforeFirstPipeline = [&] {
+        displays->resize(1);
+        videoSources->layoutChanged();
+        videoSources->waitForThreadToExit();
+    };
+    auto manager = std::make_shared<DisplayStreamSourceManager>(&host.system, videoSources);
+    auto proxy = std::make_shared<RecordingReceiverProxy>();
+    auto system = std::make_shared<ProxyOnlySenderSystem>(proxy);
+    DisplayStreamTesting::PropertyConnection connection(host.plugins.properties());
+    auto observer =
+        std::make_shared<MergerKeepingObserver>(ConnectionHolder{&connection, "shrinking"}, system, manager);
+    DisplayRouter router(manager, observer);
+
+    ASSERT_NO_THROW(router.requestImageUpdate(true));
+    ASSERT_EQ(videoSources->pipelineCount(), 1);
+    EXPECT_TRUE(videoSources->hasPipeline(0, manager->defaultPipelineId()));
+    EXPECT_EQ(manager->observerCount(), 1) << "the receiver was never attached";
+    EXPECT_EQ(videoSources->getAttachCount(), 1u);
+    ASSERT_TRUE(observer->made);
+    EXPECT_EQ(observer->made->observerCount(), 1u) << "the receiver's merger has no display";
+    ASSERT_NO_THROW(router.requestImageUpdate(false));
+    EXPECT_EQ(manager->observerCount(), 1) << "attached once";
 }
 
 // A codec the registry does not know is named as the registry names it, so that the pipeline's

@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 using namespace MediaStreamSenderTesting;
 
@@ -99,13 +101,14 @@ protected:
         return options;
     }
 
-    std::shared_ptr<MediaStreamManagerObserver> observer(int role)
+    std::shared_ptr<MediaStreamManagerObserver> observer(int role,
+                                                         std::shared_ptr<MediaStreamSourceManager> manager = nullptr)
     {
         auto connection = std::make_unique<SenderConnection>(
             nullptr, role, host.plugins.properties()->createSubProperties("Observed"), host.statistics);
         auto made = std::make_shared<MediaStreamManagerObserver>(ConnectionHolder{connection.get(), "7"},
                                                                  PlaneIds{"video7", "cursor7", "notification7"},
-                                                                 host.sourceManager);
+                                                                 manager ? manager : host.sourceManager);
         connections.push_back(std::move(connection));
         return made;
     }
@@ -241,6 +244,48 @@ TEST_F(SourceManagerTest, ADisconnectedObserverTakesNoPipelinesOnALaterLayoutCha
     other->disconnect();
     EXPECT_FALSE(host.sourceManager->isActive());
     EXPECT_TRUE(pipeline.expired()) << "the disconnected observer took the pipeline again";
+}
+
+namespace {
+
+// The source manager, whose answer for the pipeline id runs a hook once it is armed (on the
+// caller's thread).
+class HookedSourceManager : public MediaStreamSourceManager {
+public:
+    using MediaStreamSourceManager::MediaStreamSourceManager;
+    mutable std::function<void()> onPipelineId;
+    std::string defaultPipelineId() const override
+    {
+        if (onPipelineId)
+            std::exchange(onPipelineId, nullptr)();
+        return MediaStreamSourceManager::defaultPipelineId();
+    }
+};
+
+} // namespace
+
+// The stream may end on the stream control's thread while the layout thread reports a rebuild of
+// the sources to the observer: the ended observer must not take the rebuilt pipelines.
+TEST_F(SourceManagerTest, AStreamThatEndsWhileALayoutChangeIsReportedTakesNoPipelines)
+{
+    configure();
+    auto hooked = std::make_shared<HookedSourceManager>(host.plugins.system(), host.sources);
+    auto made = observer(1, hooked);
+    auto other = observer(0);
+    host.sourceManager->attachObserver(made);
+    host.sourceManager->attachObserver(other);
+    // The end comes while the layout thread is inside the observer's report.
+    hooked->onPipelineId = [&] { made->disconnect(); };
+    host.sources->layoutChanged();
+    host.sources->waitForThreadToExit();
+    ASSERT_FALSE(hooked->onPipelineId) << "the report never asked for the pipeline id";
+    ASSERT_TRUE(host.sources->hasPipeline(0, "Default"));
+    const std::weak_ptr<Pipeline::IEncodePipeline> pipeline = host.sources->getPipeline(0, "Default");
+    host.sourceManager->notifyDisconnect(made);
+    host.sourceManager->notifyDisconnect(other);
+    other->disconnect();
+    EXPECT_FALSE(host.sourceManager->isActive());
+    EXPECT_TRUE(pipeline.expired()) << "the ended observer took the rebuilt pipeline";
 }
 
 // ---- the service and the stream control on loopback TLS -----------------------------------------
