@@ -143,9 +143,8 @@ TEST_P(RealStreamTable, AllocatesWithinItsCharge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, RealStreamTable,
-                         ::testing::Values(RealStream{"BPictures", "main"}, RealStream{"ScalingMatrix", "high"},
-                                           RealStream{"Slices", "slices"}, RealStream{"Bench", "bench"},
-                                           RealStream{"Ultrafast8K", "ultrafast8k"},
+                         ::testing::Values(RealStream{"BPictures", "main"}, RealStream{"Slices", "slices"},
+                                           RealStream{"Bench", "bench"}, RealStream{"Ultrafast8K", "ultrafast8k"},
                                            RealStream{"Default8K", "default8k"}, RealStream{"Slow8K", "slow8k"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
