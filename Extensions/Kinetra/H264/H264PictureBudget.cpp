@@ -204,6 +204,25 @@ void H264PictureBudget::clear()
     recount();
 }
 
+bool H264PictureBudget::countedWith(Account account, std::uint64_t& counting) const
+{
+    if (account == 0)
+        return false;
+    for (const auto& owner : m_entries) {
+        if (owner.second.account == account || owner.second.reservedAccount == account) {
+            counting = counted(owner.second);
+            return true;
+        }
+    }
+    for (const auto& retired : m_retired) {
+        if (retired.second.account == account) {
+            counting = counted(retired.second);
+            return true;
+        }
+    }
+    return false;
+}
+
 H264PictureBudget::Account H264PictureBudget::openAccount(Owner owner)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -221,21 +240,8 @@ void H264PictureBudget::holdPictures(Account account, const H264DeclaredPicture&
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto held = m_allocated.find(account);
-    // Where the account's decoder is counted: its owner's entry, or the ticket it retired to.
     std::uint64_t before = 0;
-    bool charged = false;
-    for (const auto& owner : m_entries) {
-        if (owner.second.account == account || owner.second.reservedAccount == account) {
-            before = counted(owner.second);
-            charged = true;
-        }
-    }
-    for (const auto& retired : m_retired) {
-        if (retired.second.account == account) {
-            before = counted(retired.second);
-            charged = true;
-        }
-    }
+    const bool charged = countedWith(account, before);
     const std::uint64_t others = m_bytesInUse - std::min(before, m_bytesInUse);
     const auto refuse = [&](std::uint64_t counting) {
         return H264BudgetRefusal::ofBytes(
@@ -245,19 +251,16 @@ void H264PictureBudget::holdPictures(Account account, const H264DeclaredPicture&
                 "-byte budget (" + std::to_string(others) + " in use by its other pipelines)",
             picture, counting, m_limits.maxBytes, others);
     };
+    // A decoder whose owner was released or cleared is on its way out: it makes no more pictures.
     if (held == m_allocated.end() || !charged)
-        throw refuse(bytes);
+        throw H264BudgetRefusal::ofBytes("H264PictureBudget - " + what + " allocates a picture of " +
+                                             std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                                             " (" + std::to_string(bytes) + " bytes) without a charge to hold it",
+                                         picture, bytes, m_limits.maxBytes, m_bytesInUse);
     const std::uint64_t was = held->second;
     held->second = bytes > UINT64_MAX - was ? UINT64_MAX : was + bytes;
     std::uint64_t after = 0;
-    for (const auto& owner : m_entries) {
-        if (owner.second.account == account || owner.second.reservedAccount == account)
-            after = counted(owner.second);
-    }
-    for (const auto& retired : m_retired) {
-        if (retired.second.account == account)
-            after = counted(retired.second);
-    }
+    countedWith(account, after);
     if (after > before && after > m_limits.maxBytes - std::min(others, m_limits.maxBytes)) {
         held->second = was;
         throw refuse(after);

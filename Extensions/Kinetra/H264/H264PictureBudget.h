@@ -93,7 +93,7 @@ public:
     // decoder while the owner reserves, else the owner's decoder; it follows that decoder through
     // commit and retire. An owner without a charge holds its account's pictures to nothing.
     Account openAccount(Owner owner);
-    // The account's decoder allocates picture (its bytes in picture.bytes): held when what its
+    // The account's decoder allocates picture, of bytes (its buffers and tables): held when what its
     // owner or ticket counts then fits beside the others. Throws H264BudgetRefusal naming what and
     // the picture when it does not, or when the account's decoder has no charge; nothing changes then.
     void holdPictures(Account account, const H264DeclaredPicture& picture, std::uint64_t bytes,
@@ -141,6 +141,9 @@ private:
     std::uint64_t counted(const Entry& entry) const;
     std::uint64_t counted(const RetiredCharge& retired) const;
     std::uint64_t allocated(Account account) const;
+    // Under the lock: what the owner or ticket the account's decoder counts with counts; false
+    // when the account counts with none.
+    bool countedWith(Account account, std::uint64_t& counting) const;
     // Under the lock: checks that entry, counted at bytes, fits beside the others.
     void admit(const Entry* entry, std::uint64_t bytes, const H264DeclaredPicture& picture,
                const std::string& what) const;
