@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class IDecodedPictureAccount;
 class IFeedbackController;
 class UnitBytesBudget;
 
@@ -21,6 +22,9 @@ struct SinkInterfaces {
     // The connection's account of the bytes its units hold before they are decoded, shared by all
     // its pipelines; empty, the sink keeps an account of its own.
     std::shared_ptr<UnitBytesBudget> unitBytes = nullptr;
+    // The account the sink's decoder holds its pictures to where it allocates them; empty, the
+    // decoder's config's.
+    std::shared_ptr<IDecodedPictureAccount> pictures = nullptr;
 };
 
 // The receiver's decode pipeline for one video source, held by shared pointer by the protocol

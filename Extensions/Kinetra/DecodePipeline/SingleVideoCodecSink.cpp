@@ -71,6 +71,8 @@ SingleVideoCodecSink::SingleVideoCodecSink(const DecoderConfig& config, SinkInte
     // The decoder's pending units count against the same account as the queue's.
     DecoderConfig held = config;
     held.unitBytes = m_unitBytes;
+    if (m_interfaces.pictures)
+        held.pictures = m_interfaces.pictures;
     m_decoder = VideoComponents::createBuilder()->getBestDecoder(held);
     setupPipeline();
 }

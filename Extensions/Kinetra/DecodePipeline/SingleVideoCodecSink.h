@@ -49,7 +49,8 @@ public:
     static const std::string s_decoderTrackerName;
 
     // The decoder is the builder's best one for config, given the connection's unit account
-    // (interfaces.unitBytes, or config's when that is empty, or the sink's own). Throws "SingleVideoCodecSink::
+    // (interfaces.unitBytes, or config's when that is empty, or the sink's own) and its picture
+    // account (interfaces.pictures, else config's). Throws "SingleVideoCodecSink::
     // SingleVideoCodecSink - Invalid compositor supplied" (then "... feedback controller ...",
     // "... statistics controller ...") and the builder's "No supported decoders".
     SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces, SinkQueueLimits limits = {});

@@ -67,6 +67,12 @@ public:
     static int parseLogLevel(const std::string& name);
     // FFmpeg's get_format callback: the format the context's opaque pointer names when offered.
     static AVPixelFormat get_hw_format(AVCodecContext* context, const AVPixelFormat* offered);
+    // FFmpeg's get_buffer2 callback of a software decoder given a picture account (the context's
+    // opaque pointer names the config's DecoderConfig::pictures): libavcodec's own buffers, each
+    // held to the account until its last reference goes (its bytes, and the per-macroblock tables
+    // the decoder keeps beside a picture with its first plane). AVERROR(ENOMEM) for a picture the
+    // account refuses, which costs that picture: the decoder asks for a full frame.
+    static int getPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags);
 
 protected:
     virtual bool isUnusualResolution() { return false; }

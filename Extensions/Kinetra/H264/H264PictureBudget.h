@@ -27,6 +27,12 @@
 // ticket that counts (and is held against every admission, though no longer as a pipeline) until
 // releaseRetired, when the decoder is gone.
 //
+// What a decoder really allocates is held to the same budget (openAccount, H264DecoderAccount): the
+// charge above reserves its bytes when the set arrives, and the pictures the decoder allocates
+// count only beyond it, so that an owner (or a retired ticket) counts the larger of its charge and
+// its decoder's pictures. A picture that would take the connection past the budget is refused where
+// it is allocated: a set the decoder reads otherwise than H264SpsReader costs at most that picture.
+//
 // The units the connection's pipelines hold before they are decoded (queued in a sink, pending in a
 // decoder) are held to the connection's UnitBytesBudget beside it (unitBytes), which every pipeline
 // of the connection shares.
@@ -37,6 +43,8 @@ public:
     using Owner = std::uintptr_t;
     // A retired decoder's charge; 0 is none.
     using Retired = std::uint64_t;
+    // One decoder's account of the pictures it allocates; 0 is none.
+    using Account = std::uint64_t;
 
     struct Limits {
         std::size_t maxPipelines;
@@ -68,7 +76,8 @@ public:
     // A new stream of the owner's that is about to replace its decoder: held beside its charge
     // (the larger of the two counts) until commit or cancel. Throws as charge does.
     void reserve(Owner owner, const H264DeclaredPicture& picture, const std::string& what);
-    // The new decoder has replaced the old: the reservation becomes the owner's charge.
+    // The new decoder has replaced the old: the reservation becomes the owner's charge, or a costlier
+    // picture charged since the old decoder retired.
     void commit(Owner owner);
     // The new decoder was not made: the reservation goes, the charge stays (none, none stays).
     void cancel(Owner owner);
@@ -79,6 +88,21 @@ public:
     void releaseRetired(Retired ticket);
     // The owner's decoder is gone.
     void release(Owner owner);
+
+    // An account for the pictures of the decoder about to be made for the owner: the reservation's
+    // decoder while the owner reserves, else the owner's decoder; it follows that decoder through
+    // commit and retire. An owner without a charge holds its account's pictures to nothing.
+    Account openAccount(Owner owner);
+    // The account's decoder allocates picture, of bytes (its buffers and tables): held when what its
+    // owner or ticket counts then fits beside the others. Throws H264BudgetRefusal naming what and
+    // the picture when it does not, or when the account's decoder has no charge; nothing changes then.
+    void holdPictures(Account account, const H264DeclaredPicture& picture, std::uint64_t bytes,
+                      const std::string& what);
+    void releasePictures(Account account, std::uint64_t bytes);
+    // The account's decoder and its pictures are gone.
+    void closeAccount(Account account);
+    // The bytes the decoders' pictures hold where they were allocated, for the log and the tests.
+    std::uint64_t allocatedBytes() const;
     // Every decoder is gone.
     void clear();
 
@@ -101,13 +125,25 @@ private:
         bool reserving = false;
         H264DeclaredPicture reserved;
         std::uint64_t reservedBytes = 0;
-
-        std::uint64_t counted() const
-        {
-            return reserving && reservedBytes > chargedBytes ? reservedBytes : chargedBytes;
-        }
+        // The accounts of the owner's decoder and of the reservation's.
+        Account account = 0;
+        Account reservedAccount = 0;
+        // Whether the decoder the reservation replaces has retired: a charge since then is the new
+        // decoder's, asked for before it took over.
+        bool replacedRetired = false;
+    };
+    struct RetiredCharge {
+        H264DeclaredPicture picture;
+        Account account = 0;
     };
 
+    // Under the lock: what the entry, or the ticket, counts.
+    std::uint64_t counted(const Entry& entry) const;
+    std::uint64_t counted(const RetiredCharge& retired) const;
+    std::uint64_t allocated(Account account) const;
+    // Under the lock: what the owner or ticket the account's decoder counts with counts; false
+    // when the account counts with none.
+    bool countedWith(Account account, std::uint64_t& counting) const;
     // Under the lock: checks that entry, counted at bytes, fits beside the others.
     void admit(const Entry* entry, std::uint64_t bytes, const H264DeclaredPicture& picture,
                const std::string& what) const;
@@ -117,8 +153,12 @@ private:
     const std::shared_ptr<UnitBytesBudget> m_unitBytes;
     mutable std::mutex m_mutex;
     std::map<Owner, Entry> m_entries;
-    std::map<Retired, H264DeclaredPicture> m_retired;
+    std::map<Retired, RetiredCharge> m_retired;
     Retired m_lastRetired = 0;
+    // The bytes each open account's pictures hold.
+    std::map<Account, std::uint64_t> m_allocated;
+    Account m_lastAccount = 0;
+    std::uint64_t m_allocatedBytes = 0;
     std::uint64_t m_bytesInUse = 0;
     std::uint64_t m_pixelsInUse = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
+#include "Extensions/Kinetra/H264/H264DecoderAccount.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "Properties/IProperties.h"
@@ -83,7 +84,7 @@ ClientPipelineManager::ClientPipelineManager(IConnection* connection, std::share
                                              std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks,
                                              WaitingLimits limits, H264PictureBudget::Limits budget)
     : m_connection(connection), m_compositor(std::move(compositor)), m_videoControl(std::move(videoControl)),
-      m_sinks(std::move(sinks)), m_limits(limits), m_budget(budget)
+      m_sinks(std::move(sinks)), m_limits(limits), m_budget(std::make_shared<H264PictureBudget>(budget))
 {
     if (!m_connection)
         refuse("Invalid connection supplied");
@@ -123,9 +124,9 @@ void ClientPipelineManager::onVideoUpdate(const std::vector<long long>& sequence
                                    " values, 2 needed");
     if (sliceCount == 0)
         throw InvalidUnitException("MediaStream video unit: sliceCount 0, at least 1 needed");
-    if (sliceCount > m_budget.limits().maxPipelines)
+    if (sliceCount > m_budget->limits().maxPipelines)
         refuseUnit("sliceCount " + std::to_string(sliceCount) + " exceeds the limit of " +
-                   std::to_string(m_budget.limits().maxPipelines) + " pipelines a connection may make");
+                   std::to_string(m_budget->limits().maxPipelines) + " pipelines a connection may make");
     std::lock_guard<std::mutex> lock(m_mutex);
     try {
         if (sequenceHasChanged(sequence)) {
@@ -155,7 +156,7 @@ void ClientPipelineManager::resetPipelines()
     m_started = false;
     m_waitingUnits = 0;
     m_waitingBytes = 0;
-    m_budget.clear();
+    m_budget->clear();
     m_refusedSlices.clear();
 }
 
@@ -273,11 +274,22 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         const DecoderConfig config = buildDecoderConfig(slice);
         auto feedback = std::make_shared<MediaStreamFeedbackController>(*m_videoControl, statistics(),
                                                                         static_cast<int>(slice.sliceIndex));
-        SinkInterfaces interfaces{m_compositor, feedback, statistics(), m_budget.unitBytes()};
+        // A refusal where the decoder allocates comes on its decode thread: it reaches the person
+        // without the manager's lock, once for the decoder.
+        IConnection* const connection = m_connection;
+        const std::string display = "slice " + std::to_string(slice.sliceIndex);
+        auto pictures = std::make_shared<H264DecoderAccount>(
+            m_budget, slice.sliceIndex, "the decoder of " + display,
+            [connection, display](const H264BudgetRefusal& refusal) {
+                connection->reportIssue(IssuerRecommendation(0), kIssuer,
+                                        std::string("Refused a MediaStream picture: ") + refusal.what());
+                connection->reportRefusedDisplay(displayRefusal(refusal, display));
+            });
+        SinkInterfaces interfaces{m_compositor, feedback, statistics(), m_budget->unitBytes(), std::move(pictures)};
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
         // No pipeline, no charge: the slice's next first unit is charged afresh.
-        m_budget.release(slice.sliceIndex);
+        m_budget->release(slice.sliceIndex);
         throw geometryFailed(error);
     }
 }
@@ -286,7 +298,7 @@ void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex, const H264De
 {
     const std::string display = "slice " + std::to_string(sliceIndex);
     try {
-        m_budget.charge(sliceIndex, picture, display);
+        m_budget->charge(sliceIndex, picture, display);
     } catch (const H264BudgetRefusal& error) {
         // The log is not where a person looks for why a display stays dark: the connection hears
         // of it too, and tells the person, once a slice and generation.
@@ -316,7 +328,7 @@ DecoderConfig ClientPipelineManager::buildDecoderConfig(const FrameSlice& slice)
     config.codec.chroma = ChromaSampling::Chroma_420;
     config.hardwareDevice = m_compositor->getHardwareDevice(config.source);
     config.properties = m_connection->properties();
-    config.unitBytes = m_budget.unitBytes();
+    config.unitBytes = m_budget->unitBytes();
     return config;
 }
 
@@ -351,12 +363,12 @@ std::size_t ClientPipelineManager::pipelineCount() const
 
 std::uint64_t ClientPipelineManager::pixelsInUse() const
 {
-    return m_budget.pixelsInUse();
+    return m_budget->pixelsInUse();
 }
 
 std::uint64_t ClientPipelineManager::bytesInUse() const
 {
-    return m_budget.bytesInUse();
+    return m_budget->bytesInUse();
 }
 
 std::shared_ptr<Utilities::Statistics> ClientPipelineManager::statistics()

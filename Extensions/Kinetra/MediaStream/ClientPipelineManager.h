@@ -46,7 +46,9 @@ struct WaitingLimits {
 // decoded from it, and the connection is told (IConnection::reportIssue and, with the figures for
 // the person, IConnection::reportRefusedDisplay, once a slice and generation). A slice whose first
 // unit is refused so stays without a pipeline until the next generation, and the scene is
-// configured with the slices admitted. It also passes "ImageCodec.Quality" to the sender and the
+// configured with the slices admitted. Each decoder's pictures are held to the budget as it
+// allocates them as well (H264DecoderAccount): the first picture refused there is reported the
+// same way, from the decode thread. It also passes "ImageCodec.Quality" to the sender and the
 // sender's cursor to the compositor's local cursor.
 //
 // Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises
@@ -108,7 +110,8 @@ private:
     std::map<std::uint32_t, std::shared_ptr<IVideoSink>> m_pipelines;
     SinkFactory m_sinks;
     WaitingLimits m_limits;
-    H264PictureBudget m_budget;
+    // Shared with each decoder's picture account, which its buffers may keep a moment longer.
+    const std::shared_ptr<H264PictureBudget> m_budget;
     std::size_t m_trailerBytes;
 
     mutable std::mutex m_mutex;

@@ -178,7 +178,8 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     // A unit refused here holds nothing while it waits; the frame's last unit still ends the frame.
     const bool image = !next.data.empty() && next.codec != m_moveCodecId;
     if ((image && !checkRectangle(next, m_frameInfo)) || !payloadFits(next)) {
-        next.data = {};
+        // Emptied, a vector keeps its allocation: only a swap gives a large refused unit's bytes back.
+        std::vector<std::uint8_t>().swap(next.data);
         if (!next.lastUnit)
             return {};
     }
@@ -339,11 +340,32 @@ bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo
            unit.right <= std::int64_t(frame.width()) && unit.bottom <= std::int64_t(frame.height());
 }
 
+bool TavixDecoders::badMoveLogDue()
+{
+    ++m_badMoves;
+    // A sender that floods them fills one line a second, not one a unit.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_badMoveEverLogged && now - m_badMoveLogged < std::chrono::seconds(1))
+        return false;
+    m_badMoveLogged = now;
+    m_badMoveEverLogged = true;
+    return true;
+}
+
+std::uint64_t TavixDecoders::badMovesSinceLog()
+{
+    const std::uint64_t count = m_badMoves;
+    m_badMoves = 0;
+    return count;
+}
+
 bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame)
 {
     if (unit.data.size() < kMoveRecordSize) {
-        LOG_WARN("move unit of " << unit.data.size() << " bytes is shorter than its " << kMoveRecordSize
-                                 << "-byte record");
+        if (badMoveLogDue())
+            LOG_WARN("move unit of " << unit.data.size() << " bytes is shorter than its " << kMoveRecordSize
+                                     << "-byte record; dropped (" << badMovesSinceLog()
+                                     << " bad move units dropped since the last such line)");
         return false;
     }
     const std::uint8_t* p = unit.data.data();
@@ -360,8 +382,10 @@ bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFrameP
     else if (!inside(dy, h, fh))
         field = "destination y";
     if (field != nullptr) {
-        LOG_WARN("move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to (" << dx << ", " << dy
-                              << ") refused: its " << field << " leaves the frame of " << fw << "x" << fh);
+        if (badMoveLogDue())
+            LOG_WARN("move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to (" << dx << ", " << dy
+                                  << ") refused: its " << field << " leaves the frame of " << fw << "x" << fh << " ("
+                                  << badMovesSinceLog() << " bad move units dropped since the last such line)");
         return false;
     }
     Painter(frame.get()).copyRect(Painter::Rectangle::fromXYWH(sx, sy, w, h), Painter::Point{dx, dy});

@@ -22,7 +22,8 @@ class VideoPoolResourceRing;
 //
 // Every unit is checked before it touches the frame: a negative origin or a rectangle reaching
 // beyond the frame (checked as the unit arrives, so that it is not held), or a move unit shorter
-// than its record or reaching outside the frame is refused with a WARN naming the field. A refused or failed unit
+// than its record or reaching outside the frame is refused with a WARN naming the field (at most one a
+// second, counting those refused since the last). A refused or failed unit
 // leaves its rectangle as it was and the rest of the frame is decoded and handed on; all its jobs have finished before
 // decode returns.
 //
@@ -109,6 +110,10 @@ private:
     // Whether the unit's rectangle lies inside the frame; one that does not is dropped silently.
     static bool checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame);
     bool performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame);
+    // Counts a refused move unit; whether its WARN is due (at most one a second).
+    bool badMoveLogDue();
+    // The refused move units counted since the last WARN, the one being logged included; restarts the count.
+    std::uint64_t badMovesSinceLog();
     // Waits for every outstanding job; the number that failed.
     std::size_t waitForOutstandingJobs();
 
@@ -128,6 +133,10 @@ private:
     std::uint64_t m_oversizedUnits = 0;
     std::chrono::steady_clock::time_point m_oversizedLogged;
     bool m_oversizedEverLogged = false;
+    // Move units refused since the last WARN about one, and when that was written.
+    std::uint64_t m_badMoves = 0;
+    std::chrono::steady_clock::time_point m_badMoveLogged;
+    bool m_badMoveEverLogged = false;
     // Empty until a root is set; index 0 is the decode time.
     std::unique_ptr<Utilities::ExecutionDataTrackerHelper> m_trackers;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class IDecodedPictureAccount;
 class UnitBytesBudget;
 
 namespace Utilities {
@@ -48,6 +49,9 @@ struct DecoderConfig {
     // The connection's account of the bytes its units hold before they are decoded, shared with
     // every pipeline of the connection; empty, the decoder holds its units to its own limits alone.
     std::shared_ptr<UnitBytesBudget> unitBytes;
+    // The account the decoder's pictures are held to where it allocates them, shared with the
+    // decoder's buffers; empty, its pictures are bounded by their size alone.
+    std::shared_ptr<IDecodedPictureAccount> pictures;
 };
 
 // What an encoder is built for (sending side).

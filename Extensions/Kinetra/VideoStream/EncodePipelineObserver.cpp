@@ -6,6 +6,7 @@
 
 #include "Extensions/Kinetra/H264/H264BudgetRefusal.h"
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
+#include "Extensions/Kinetra/H264/H264DecoderAccount.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "receiver/connection/contract/DisplayRefusal.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,21 @@ H264DeclaredPicture declaredPicture(const StreamInfo& stream, const std::string&
     const auto& rect = stream.source.rect;
     return H264DeclaredPicture::ofSize(declaredSide(what, "width", rect.left, rect.right),
                                        declaredSide(what, "height", rect.top, rect.bottom));
+}
+
+DisplayRefusal shownRefusal(const H264BudgetRefusal& refusal, std::string display)
+{
+    DisplayRefusal shown;
+    shown.display = std::move(display);
+    shown.width = refusal.picture().width;
+    shown.height = refusal.picture().height;
+    shown.referenceFrames = refusal.picture().referenceFrames;
+    shown.reorderFrames = refusal.picture().reorderFrames;
+    shown.bytes = refusal.bytes();
+    shown.budgetBytes = refusal.budgetBytes();
+    shown.bytesInUse = refusal.bytesInUse();
+    shown.decoderLimit = refusal.decoderLimit();
+    return shown;
 }
 
 std::string firstCodecName(const VideoStream::StreamInfo& info)
@@ -152,9 +169,22 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
         const std::string what = "the stream of " + info.source.name + " (" + m_name + ")";
         m_budget->reserve(budgetOwner(), declaredPicture(stream, what), what);
         reserved = true;
-        std::shared_ptr<IVideoSink> sink =
-            m_builder->createDecodePipeline(stream, {compositor, feedback, statistics, m_budget->unitBytes()},
-                                            m_connection ? m_connection->properties() : nullptr);
+        // The decoder's pictures are held where it allocates them too, and a refusal there reaches
+        // the person as the refusal of a unit's set does. It may come after the observer is gone.
+        IConnection* const connection = m_connection;
+        const std::string owner = m_ownerId, display = info.source.name + " (" + m_name + ")";
+        auto pictures = std::make_shared<H264DecoderAccount>(
+            m_budget, budgetOwner(), "the decoder of " + what,
+            [connection, owner, display](const H264BudgetRefusal& refusal) {
+                if (!connection)
+                    return;
+                connection->reportIssue(IssuerRecommendation(0), owner,
+                                        std::string("picture refused: ") + refusal.what());
+                connection->reportRefusedDisplay(shownRefusal(refusal, display));
+            });
+        SinkInterfaces interfaces{compositor, feedback, statistics, m_budget->unitBytes(), std::move(pictures)};
+        std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
+            stream, std::move(interfaces), m_connection ? m_connection->properties() : nullptr);
         if (!sink) {
             throw Utilities::Exception("the pipeline builder made no sink");
         }
@@ -172,12 +202,14 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             m_codecIds = std::move(codecIds);
             m_info = info;
             m_scanParameterSets = stream.encode.codecs.front().name == kH264;
+            // Under the lock the units take: a unit that finds the new sink is charged to the new
+            // decoder, never to the reservation the commit would then replace. The old decoder
+            // holds its pictures until its sink is gone, below or in a unit's hands.
+            if (previousCharge) {
+                retire(previousCharge);
+            }
+            m_budget->commit(budgetOwner());
         }
-        // The old decoder holds its pictures until its sink is gone, below or in a unit's hands.
-        if (previousCharge) {
-            retire(previousCharge);
-        }
-        m_budget->commit(budgetOwner());
         VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());
@@ -297,17 +329,7 @@ void EncodePipelineObserver::reportRefusedDisplay(const std::exception& failure,
     const auto* refusal = dynamic_cast<const H264BudgetRefusal*>(&failure);
     if (!m_connection || refusal == nullptr)
         return;
-    DisplayRefusal shown;
-    shown.display = source + " (" + m_name + ")";
-    shown.width = refusal->picture().width;
-    shown.height = refusal->picture().height;
-    shown.referenceFrames = refusal->picture().referenceFrames;
-    shown.reorderFrames = refusal->picture().reorderFrames;
-    shown.bytes = refusal->bytes();
-    shown.budgetBytes = refusal->budgetBytes();
-    shown.bytesInUse = refusal->bytesInUse();
-    shown.decoderLimit = refusal->decoderLimit();
-    m_connection->reportRefusedDisplay(shown);
+    m_connection->reportRefusedDisplay(shownRefusal(*refusal, source + " (" + m_name + ")"));
 }
 
 std::uint64_t EncodePipelineObserver::refusedPictureUnits() const

@@ -28,8 +28,11 @@ class ICompositor;
 // Every decoder it makes is charged to the connection's budget until it is gone: a sink replaced by
 // a new stream's, or left when the observer goes, keeps its charge (H264PictureBudget::retire)
 // until the last holder lets go of it, and its units are held to the connection's unit account.
-// A decoder the budget refuses (at a stream's start, or the first of its units refused) is reported
-// to the connection for the person (IConnection::reportRefusedDisplay) beside its log line.
+// Each decoder's pictures are also held to the budget as it allocates them (H264DecoderAccount).
+// A decoder the budget refuses (at a stream's start, the first of its units refused, or the first
+// picture it allocates past the budget) is reported to the connection for the person
+// (IConnection::reportRefusedDisplay) beside its log line. A restarted decoder takes over its
+// charge under the lock that publishes its sink.
 //
 // Threads: the sender's notices arrive on Ice server threads. Stream starts and stops are handled
 // one at a time; the sink and the codec table are swapped together under a short lock that the

@@ -36,6 +36,18 @@ public:
     // first, stop bit and alignment added, emulation prevention applied.
     std::vector<std::uint8_t> unit(int nalRefIdc, int type, bool longStart = false) const
     {
+        return unitOf(nalRefIdc, type, longStart, true);
+    }
+    // The unit with its bits as they are written, no emulation prevention added: a 03 the bits
+    // put after two zero bytes is one for a reader that removes them.
+    std::vector<std::uint8_t> unescapedUnit(int nalRefIdc, int type, bool longStart = false) const
+    {
+        return unitOf(nalRefIdc, type, longStart, false);
+    }
+
+private:
+    std::vector<std::uint8_t> unitOf(int nalRefIdc, int type, bool longStart, bool escape) const
+    {
         std::vector<std::uint8_t> raw{static_cast<std::uint8_t>((nalRefIdc << 5) | type)};
         std::vector<std::uint8_t> all = m_bits;
         all.push_back(1);
@@ -53,7 +65,7 @@ public:
         out.insert(out.end(), {0, 0, 1});
         int zerosInRow = 0;
         for (std::uint8_t byte : raw) {
-            if (zerosInRow >= 2 && byte <= 3) {
+            if (escape && zerosInRow >= 2 && byte <= 3) {
                 out.push_back(3);
                 zerosInRow = 0;
             }
@@ -63,7 +75,6 @@ public:
         return out;
     }
 
-private:
     std::vector<std::uint8_t> m_bits;
 };
 

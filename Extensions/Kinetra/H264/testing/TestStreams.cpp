@@ -44,6 +44,8 @@ const Recipe kRecipes[] = {
     {"default8k", 7680, 4320, 1, "-x264-params aud=1"},
     {"slow8k", 7680, 4320, 1, "-preset slow -x264-params aud=1"},
     {"veryslow8k", 7680, 4320, 1, "-preset veryslow -x264-params aud=1"},
+    // 8K of two pictures in x264's fastest form: Constrained Baseline, one reference, picture order type 2.
+    {"ultrafast8k", 7680, 4320, 2, "-preset ultrafast -x264-params aud=1"},
 };
 
 std::vector<std::uint8_t> readFile(const std::string& path)

@@ -23,7 +23,8 @@ struct TestStream {
 // 24 pictures, "oversize" 7696x4320 of 1 picture (just past an 8K display's area), "tiny" 16x16 and
 // "medium" 240x160 of 1 picture, "cropped" 176x144 of 1 picture whose SPS crops it to the 16x16 at its
 // top left, "default8k", "slow8k" and "veryslow8k" 7680x4320 of 1 picture with x264's default, slow
-// and veryslow presets. Throws std::runtime_error when
+// and veryslow presets, "ultrafast8k" 7680x4320 of 2 pictures with its ultrafast preset (one
+// reference, picture order type 2). Throws std::runtime_error when
 // ffmpeg or libx264 fails.
 const TestStream& stream(const std::string& name);
 

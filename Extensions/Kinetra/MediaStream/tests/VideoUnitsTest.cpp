@@ -10,6 +10,7 @@
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
 #include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
+#include "Extensions/Kinetra/H264/testing/TwoReadingSet.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "utilities/Log/testing/LogCapture.h"
 
@@ -718,4 +719,44 @@ TEST_F(VideoUnitsTest, TheSlicesAdmittedAreShownBesideRefusedOnes)
     const std::vector<long long> next{kGeneration[0] + 1, kGeneration[1]};
     send(next, 3, 0);
     EXPECT_EQ(manager->pipelineCount(), 1u);
+}
+
+// A set the decoder reads otherwise than the budget's reader (charged as 16x32, decoded as 8K) is
+// held at the size the decoder makes: one slice's 8K picture fits beside the budget's charges and is
+// counted, the other slice's is refused where its decoder allocates it, and the person hears of that
+// as of any refused display, once; that slice decodes again from its next intra picture.
+TEST_F(VideoUnitsTest, ASetReadOtherwiseIsHeldToTheBudgetWhereItsPicturesAreMade)
+{
+    const std::uint64_t small = bytesOf("baseline");
+    const H264PictureBudget::Limits budget{16, 2 * small + (std::uint64_t(100) << 20)};
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control,
+                                                      ClientPipelineManager::SinkFactory(), WaitingLimits(), budget);
+    const auto eightK = H264Testing::accessUnits(H264Testing::withSet(H264Testing::stream("ultrafast8k").bytes,
+                                                                      H264Testing::twoReadingSet()))
+                            .front();
+    const auto send = [this](std::uint32_t slice, const std::vector<std::uint8_t>& unit) {
+        manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(slice), 2,
+                               withTrailer(unit, trailer(176 * slice, 0, 0, 0, slice, 2)));
+    };
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    send(0, units()[0]);
+    send(1, units()[0]);
+    send(0, eightK);
+    send(1, eightK);
+    EXPECT_EQ(manager->pixelsInUse(), 2u * 176u * 144u) << "the reader's charge is the small one";
+    send(1, units()[0]);
+    // Slice 0: its first picture and the 8K one; slice 1: its first and, after the refused one, the next.
+    ASSERT_TRUE(compositor->waitForFrames(4));
+    EXPECT_EQ(compositor->framesOf(0).size(), 2u);
+    EXPECT_EQ(compositor->framesOf(1).size(), 2u);
+    const auto refusals = connection.refusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].display, "slice 1");
+    EXPECT_EQ(refusals[0].width, 7680u);
+    EXPECT_EQ(refusals[0].height, 4320u);
+    EXPECT_EQ(refusals[0].budgetBytes, budget.maxBytes);
+    EXPECT_EQ(log.linesWith("picture refused").size(), 1u);
+    // The 8K picture slice 0 decoded counts at what it holds.
+    EXPECT_GT(manager->bytesInUse(), 2 * small + (std::uint64_t(49) << 20));
+    EXPECT_LE(manager->bytesInUse(), budget.maxBytes);
 }

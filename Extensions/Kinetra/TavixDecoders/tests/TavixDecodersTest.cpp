@@ -313,23 +313,63 @@ TEST(TavixDecodersTest, UnitsLargerThanTheirRectangleAllowsAreRefused)
     EXPECT_EQ(pixels(frame.getFrame())[8 * kWidth + 8], 0x44332211u);
 }
 
-// A sender that floods oversized units fills one line a second, not one a unit.
-TEST(TavixDecodersTest, OversizedUnitsAreLoggedAtMostOnceASecond)
+// A sender that floods refused units fills one line a second, not one a unit: units larger than
+// their rectangle allows, and moves that are short or leave the frame.
+TEST(TavixDecodersTest, RefusedUnitsAreLoggedAtMostOnceASecond)
 {
-    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
-    LogCapture log(Utilities::Log::WARN);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20000; ++i) {
-        EXPECT_FALSE(decoder.decode(
-            unit(codecByte(ImageCodec::RAW), rectangleRecord(0, 0, 1, 1), std::vector<std::uint8_t>(100, 1)),
-            DecodeMode::Normal));
+    struct Case {
+        const char* name;
+        std::function<DecoderData()> make;
+        const char* line;
+    } cases[] = {
+        {"oversized RAW",
+         [] {
+             return unit(codecByte(ImageCodec::RAW), rectangleRecord(0, 0, 1, 1), std::vector<std::uint8_t>(100, 1));
+         },
+         "bytes refused"},
+        {"short move", [] { return moveUnit(0, 0, 4, 4, 8, 8, 11); }, "shorter than its 12-byte record"},
+        {"move leaving the frame", [] { return moveUnit(0, 0, 16, 4, kWidth - 15, 0); }, "leaves the frame"},
+    };
+    for (const Case& c : cases) {
+        TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+        LogCapture log(Utilities::Log::WARN);
+        const auto start = std::chrono::steady_clock::now();
+        // Frames of 100 units each, so that the moves are refused as each frame is decoded.
+        for (int frame = 0; frame < 200; ++frame) {
+            for (int i = 0; i < 100; ++i)
+                ASSERT_FALSE(decoder.decode(c.make(), DecodeMode::Normal)) << c.name;
+            ASSERT_TRUE(decoder.decode(endUnit(), DecodeMode::Normal)) << c.name;
+        }
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        const std::size_t lines = log.linesWith(c.line).size();
+        EXPECT_GE(lines, 1u) << c.name;
+        EXPECT_LE(lines, std::size_t(seconds) + 1) << c.name;
     }
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    const std::size_t lines = log.linesWith("bytes refused").size();
-    EXPECT_GE(lines, 1u);
-    EXPECT_LE(lines, std::size_t(seconds) + 1);
-    EXPECT_TRUE(decoder.decode(endUnit(), DecodeMode::Normal));
+}
+
+// A refused unit that ends its frame holds nothing while the frame is decoded: a large one
+// neither counts against the connection nor costs the frame's valid units.
+TEST(TavixDecodersTest, RefusedFrameEndGivesItsBytesBack)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    auto account = std::make_shared<UnitBytesBudget>(std::size_t(1) << 20);
+    DecoderConfig shared = config(ImageCodec::RAW, kWidth, kHeight);
+    shared.unitBytes = account;
+    TavixDecoders decoder(shared);
+    ASSERT_FALSE(decoder.decode(codedUnit(ImageCodec::RAW, picture, 0, 0, kTile, kTile), DecodeMode::Normal));
+    LogCapture log(Utilities::Log::WARN);
+    // The end record's rectangle is empty: its 2,000,000 bytes are refused as it arrives.
+    VideoPoolCheckout frame;
+    ASSERT_NO_THROW(
+        frame = decoder.decode(unit(codecByte(ImageCodec::RAW), endRecord(), std::vector<std::uint8_t>(2000000, 0x5A)),
+                               DecodeMode::Normal));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pixels(frame.getFrame())[kWidth + 1], picture.at(1, 1));
+    EXPECT_EQ(log.linesWith("bytes refused").size(), 1u);
+    EXPECT_TRUE(log.linesWith("pending units of the frame full").empty());
+    EXPECT_LT(account->peak(), std::uint64_t(64) << 10);
+    EXPECT_EQ(account->held(), 0u);
 }
 
 // What a decoder keeps of a frame until its last unit counts against the connection's account,

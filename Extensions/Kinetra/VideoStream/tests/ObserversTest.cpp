@@ -3,6 +3,7 @@
 
 #include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
+#include "Extensions/Kinetra/VideoComponents/IDecodedPictureAccount.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
 #include "Extensions/Kinetra/VideoStream/EncodePipelineObserver.h"
@@ -176,12 +177,15 @@ public:
             throw Utilities::Exception("Invalid number of codecs supplied, unable to create source objects");
         }
         feedback = interfaces.feedbackController;
+        pictures = interfaces.pictures;
         sinks.push_back(std::make_shared<RecordingSink>());
         return sinks.back();
     }
     bool supportsDecodeConfig(const StreamInfo&) override { return true; }
     std::vector<std::shared_ptr<RecordingSink>> sinks;
     std::shared_ptr<IFeedbackController> feedback;
+    // The last sink's picture account.
+    std::shared_ptr<IDecodedPictureAccount> pictures;
 };
 
 class EncodePipelineObserverTest : public ::testing::Test {
@@ -348,6 +352,46 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
     EXPECT_EQ(builder->sinks.size(), 3u);
     EXPECT_EQ(budget->pixelsInUse(), eightK);
     EXPECT_EQ(connection.issues().size(), 2u);
+}
+
+// The pictures a decoder allocates are held to the connection's budget beyond the charge: past it
+// a picture is refused, and the person hears of it as of a refused unit, once a decoder.
+TEST_F(EncodePipelineObserverTest, APictureRefusedWhereItIsAllocatedReachesThePerson)
+{
+    const std::uint64_t declared = H264DeclaredPicture::ofSize(1920, 1080).bytesHeld();
+    auto budget = std::make_shared<H264PictureBudget>(H264PictureBudget::Limits{16, declared + (64u << 20)});
+    EncodePipelineObserver held{ConnectionHolder{&connection, "owner-1"},
+                                compositor,
+                                {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}},
+                                builder,
+                                budget};
+    VideoStream::StreamInfo info = streamWith({h264});
+    info.source.geometry.size = VideoStream::Size(1920, 1080);
+    held.onStreamStarted(info);
+    ASSERT_TRUE(builder->pictures);
+    IDecodedPictureAccount::Picture eightK;
+    eightK.width = 7680;
+    eightK.height = 4320;
+    eightK.referenceFrames = 1;
+    eightK.bytes = 68452077;
+    EXPECT_TRUE(builder->pictures->hold(eightK));
+    EXPECT_EQ(budget->bytesInUse(), eightK.bytes) << "counted beyond the declared charge, once";
+    EXPECT_TRUE(connection.refusals().empty());
+    EXPECT_FALSE(builder->pictures->hold(eightK));
+    EXPECT_FALSE(builder->pictures->hold(eightK));
+    ASSERT_EQ(connection.refusals().size(), 1u);
+    EXPECT_EQ(connection.refusals()[0].display, "Display 0 (Default)");
+    EXPECT_EQ(connection.refusals()[0].width, 7680u);
+    EXPECT_EQ(connection.refusals()[0].height, 4320u);
+    EXPECT_EQ(connection.refusals()[0].budgetBytes, declared + (64u << 20));
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].message.rfind("picture refused: H264PictureBudget - the decoder of the stream of "
+                                                   "Display 0 (Default) allocates a picture of 7680x4320",
+                                                   0),
+              0u)
+        << connection.issues()[0].message;
+    builder->pictures->release(eightK.bytes);
+    EXPECT_EQ(budget->bytesInUse(), declared);
 }
 
 struct DeclaredSize {
