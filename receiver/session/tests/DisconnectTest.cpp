@@ -487,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
 
 // A layout question of the session's own still unanswered when the session ends, whoever ends
 // it: the person, the sender's own request or a reconnect. The sender's connection closes within
-// the courtesy.
+// the courtesy, and the question ends with its session: no single size follows it to the sender
+// on a connection opened anew, and its caller hears no refusal.
 struct SessionEnd {
     const char* name;
     std::function<void(ReceiverSession&)> end;
@@ -499,7 +500,7 @@ void PrintTo(const SessionEnd& row, std::ostream* out)
 
 class QuestionInFlightTest : public DisconnectTest, public ::testing::WithParamInterface<SessionEnd> {};
 
-TEST_P(QuestionInFlightTest, TheEndWaitsOnlyTheCourtesy)
+TEST_P(QuestionInFlightTest, TheEndWaitsOnlyTheCourtesyAndNoSingleSizeFollows)
 {
     ReceiverSession& session = connectedSession(NetworkStatus::Connected);
     session.setWarnTimeout(kWarningMs);
@@ -528,6 +529,9 @@ TEST_P(QuestionInFlightTest, TheEndWaitsOnlyTheCourtesy)
     RecordProperty("end_ms", static_cast<int>(took.count()));
 
     ASSERT_EQ(layoutEnded.wait_for(10s), std::future_status::ready) << "the layout question never ended";
+    EXPECT_FALSE(layoutEnded.get()) << "the ended session's question came back refused";
+    EXPECT_EQ(countOf(sender().display().calls(), "setDisplayProperties"), 0)
+        << "a single size followed the question of an ended session";
     EXPECT_FALSE(session.getProxies());
 }
 
