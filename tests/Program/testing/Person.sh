@@ -93,6 +93,11 @@ dismiss_error() {
   done
   until_true "error box $id closed by Return" logged "ErrorHandler::displayMessage - error $id closed"
   until_true "error box $id off the screen" no_box_on_screen
+  if [ "${kit_log_stamps:-0}" = 1 ]; then
+    local closed
+    closed=$(stamped "ErrorHandler::displayMessage - error $id closed" "$(count "error $id closed")") &&
+      echo "${case:-}: error box $id left the screen $(($(now_ms) - closed)) ms after its close was logged"
+  fi
 }
 # pointer_at <x> <y>: the pointer's shape (pointer-shape.py's line, whose digest digest gives) with
 # the pointer at that point of $window, once the shape holds still over two reads: the program
