@@ -192,6 +192,14 @@ public:
             return;
         } catch (const Ice::OperationNotExistException&) {
             LOG_WARN_FOR(kLayoutRequest, "Operation does not exist (setDisplay)");
+        } catch (const Ice::ConnectionManuallyClosedException& e) {
+            // This side closes a sender's connection only as its session ends (a disconnect, a
+            // reconnect): the question ended with its session, and a single size asked now would
+            // reach the sender on a connection opened anew for a session that is gone.
+            LOG_WARN_FOR(kLayoutRequest, e << " (setDisplay)");
+            LOG_DEBUG_FOR(kLayoutRequest, "the session has ended: no single size is asked in the layout's place");
+            finish(m_done, nullptr);
+            return;
         } catch (const IceUtil::Exception& e) {
             LOG_WARN_FOR(kLayoutRequest, e << " (setDisplay)");
         } catch (...) {

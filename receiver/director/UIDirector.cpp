@@ -12,6 +12,7 @@
 #include "utilities/Exception.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/connection/IceFacade.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
@@ -157,8 +158,8 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     initSessions(sessionCount);
     initStats();
     const QPixmap* programIcon = ReceiverProgramInfo::Instance()->getIcon();
-    m_certificatePromptDialog =
-        std::make_unique<Security::CertificatePrompt>(programIcon != nullptr ? QIcon(*programIcon) : QIcon());
+    m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>(
+        programIcon != nullptr ? QIcon(*programIcon) : QIcon(), [] { return IceFacade::dialTimeMs(); });
     connect(m_certificatePromptDialog.get(), &Security::CertificatePrompt::signalOpenUserGuide, this,
             &UIDirector::slotOpenHelp);
     m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);

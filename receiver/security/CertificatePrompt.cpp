@@ -6,7 +6,9 @@
 #include "utilities/Log/LogStream.h"
 
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace Security {
@@ -73,7 +75,8 @@ QString findingText(int kind, std::size_t position, const std::string& host)
 
 } // namespace
 
-CertificatePrompt::CertificatePrompt(QIcon windowIcon) : m_windowIcon(std::move(windowIcon))
+CertificatePrompt::CertificatePrompt(QIcon windowIcon, DialTime dialTime)
+    : m_windowIcon(std::move(windowIcon)), m_dialTime(std::move(dialTime))
 {
     qRegisterMetaType<bool*>("bool*");
     qRegisterMetaType<std::string>("std::string");
@@ -143,8 +146,24 @@ std::pair<bool, bool> CertificatePrompt::promptForResponse(const CertificateChai
     }
     bool accept = false;
     bool save = false;
+    const int dialMs = m_dialTime ? m_dialTime() : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_deadlinesMutex);
+        m_deadlines[&accept] = dialMs > 0 ? QDeadlineTimer(dialMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    }
     emit signalShowCertificatePrompt(certificate, errors, &accept, &save, acceptDisabled, promptText);
+    {
+        std::lock_guard<std::mutex> lock(m_deadlinesMutex);
+        m_deadlines.erase(&accept);
+    }
     return {accept, save};
+}
+
+QDeadlineTimer CertificatePrompt::deadlineOf(const bool* accept) const
+{
+    std::lock_guard<std::mutex> lock(m_deadlinesMutex);
+    const auto found = m_deadlines.find(accept);
+    return found == m_deadlines.end() ? QDeadlineTimer(QDeadlineTimer::Forever) : found->second;
 }
 
 void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QStringList errorLines, bool* accept,
@@ -162,6 +181,19 @@ void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QSt
     dialog.setPromptText(QString::fromStdString(promptText));
     if (acceptDisabled) {
         dialog.disableCertificateAccept();
+    }
+    // The connect that asked has given up by its deadline; closed then, the question is a refusal
+    // the person no longer has to give.
+    const QDeadlineTimer deadline = deadlineOf(accept);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, &dialog, [&dialog, address] {
+        LOG_INFO("the certificate question for " << address.toStdString()
+                                                 << " is closed unanswered: the connect it served has given up");
+        dialog.reject();
+    });
+    if (!deadline.isForever()) {
+        giveUp.start(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
     }
     const int result = dialog.exec();
     if (!dialog.userSelectedOption()) {

@@ -92,6 +92,12 @@ void ReceiverSession::reconnect(const std::string& cookie)
     destroyDeviceFactory();
     // Any reason but the sender's own: only a connection already found gone keeps the close back.
     destroyContext(EmbeddedDisconnectReason::ClosedByReceiver);
+    // The old connection's last graceful close would wait for a question still unanswered on it
+    // (a layout, a size) as long as its time-out; the road back to the sender waits only the
+    // courtesy for it.
+    if (const ProxyContainerPtr proxies = getProxies()) {
+        proxies->closeConnectionsWithin(senderCourtesy());
+    }
     destroyProxies();
     destroyConnection();
     reconnectAsync(cookie);
@@ -284,12 +290,15 @@ void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason, c
     const std::shared_ptr<ReceiverConnection> current = connection();
     const ProxyContainerPtr proxies = getProxies();
     // Closing the sender connection gracefully waits for the calls still outstanding on it, which
-    // a sender found gone (late, lost) would never answer. A sender that asked for the disconnect
-    // is there and waits for the answer to its request, which closing at once would drop.
-    if (reason == EmbeddedDisconnectReason::ClosedBySender) {
+    // a sender found gone (late, lost) would never answer.
+    if (!proxies || !current) {
         return;
     }
-    if (!proxies || !current) {
+    if (reason == EmbeddedDisconnectReason::ClosedBySender) {
+        // A sender that asked for the disconnect is there and waits for the answer to its request,
+        // which closing at once would drop; a question of ours it has not answered yet (a layout,
+        // a size) holds it no longer than it would hold the person's own disconnect.
+        proxies->closeConnectionsWithin(senderCourtesy());
         return;
     }
     if (current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {

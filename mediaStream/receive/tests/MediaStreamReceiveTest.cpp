@@ -452,13 +452,18 @@ TEST_F(MediaStreamReceiveTest, ATearDownWaitsForAStoppedSenderOnlyACourtesy)
     for (const char* call : {"destroyVideoStream", "destroyCursorStream", "destroyNotificationStream"}) {
         m_simulator->senderMain().streamControl().failWith(call, [answered] { answered.wait(); });
     }
+    const auto start = std::chrono::steady_clock::now();
     auto tearDown = std::async(std::launch::async, [&] { media->destroyAllStreams(kSession); });
-    // Several times the courtesy, and a small part of one call's time-out.
-    const bool ended = tearDown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // The courtesy and a loaded machine's margin, a small part of one call's time-out: a courtesy
+    // of a few seconds fails here.
+    const bool ended = tearDown.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     streams().releaseHeld();
     answer.set_value();
     tearDown.get();
-    EXPECT_TRUE(ended) << "the tear-down waited for the stopped sender";
+    EXPECT_TRUE(ended) << "the tear-down waited " << took << " ms for the stopped sender";
+    RecordProperty("tear_down_ms", static_cast<int>(took));
     EXPECT_EQ(streams().count("video.stop"), 1u) << "the sender was not asked to stop";
     for (const char* name : {"IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink",
                              "IceNotificationSignalingPlaneSink", "IceVideoMediaPlaneSink"}) {

@@ -22,6 +22,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Receiver::IReceiverSession;
@@ -66,7 +67,8 @@ enum class Throw { Nothing, Std, Utilities, Other, Stuck };
 
 // A real session whose connection work is scripted: connected or not, and how connectToSender ends
 // (Stuck: as a dial of a sender that never answers, for the 15 s of the dial time unless the dial
-// is stopped).
+// is stopped; woken, it unwinds as a real dial does and then touches the session once more, so
+// that a session deleted while its dial unwinds is a use after free).
 class DialledSession : public Receiver::ReceiverSession {
 public:
     DialledSession(std::string label, Journal& journal, bool connected, Throw thrown = Throw::Nothing)
@@ -91,9 +93,14 @@ public:
         case Throw::Other:
             throw 42;
         case Throw::Stuck: {
-            std::unique_lock<std::mutex> lock(m_dialLock);
-            const bool stopped =
-                m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stopDials > 0; });
+            bool stopped = false;
+            {
+                std::unique_lock<std::mutex> lock(m_dialLock);
+                stopped = m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stopDials > 0; });
+            }
+            // The time a real dial's cancelled call takes to end; nothing to wait for here.
+            std::this_thread::sleep_for(kUnwinding);
+            m_dialEnded = true;
             m_journal.note("dial " + m_label + (stopped ? " stopped" : " gave up after the dial time"));
             return false;
         }
@@ -114,8 +121,12 @@ public:
     const std::string& label() const { return m_label; }
 
 private:
+    static constexpr std::chrono::milliseconds kUnwinding{50};
+
     std::string m_label;
     Journal& m_journal;
+    // Written by a stuck dial as it ends, never read: its touch of the session.
+    bool m_dialEnded = false;
     bool m_connected;
     Throw m_thrown;
     std::mutex m_dialLock;

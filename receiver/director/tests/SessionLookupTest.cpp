@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Receiver::IReceiverSession;
@@ -81,7 +82,9 @@ private:
 };
 
 // A session whose connection work is a dial of a sender that never answers: it ends when the dial
-// is stopped, or after the 15 s of the dial time.
+// is stopped, or after the 15 s of the dial time. Woken, it unwinds as a real dial does (its
+// cancelled call's end, its log lines) and then touches the session once more, as the real one
+// sets the session's state: a session deleted while its dial unwinds is a use after free.
 class DiallingSession : public Receiver::ReceiverSession {
 public:
     DiallingSession(std::string label, CallLog& log)
@@ -94,8 +97,14 @@ public:
     bool connectToSender() override
     {
         m_log.note(m_label + " dial");
-        std::unique_lock<std::mutex> lock(m_dialLock);
-        const bool stopped = m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stops > 0; });
+        bool stopped = false;
+        {
+            std::unique_lock<std::mutex> lock(m_dialLock);
+            stopped = m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stops > 0; });
+        }
+        // The time a real dial's cancelled call takes to end; nothing to wait for here.
+        std::this_thread::sleep_for(kUnwinding);
+        m_dialEnded = true;
         m_log.note(m_label + (stopped ? " dial stopped" : " dial gave up"));
         return false;
     }
@@ -110,8 +119,12 @@ public:
     void finishConnection() override { m_log.note(m_label + " gate"); }
 
 private:
+    static constexpr std::chrono::milliseconds kUnwinding{50};
+
     std::string m_label;
     CallLog& m_log;
+    // Written by the dial as it ends, never read: its touch of the session.
+    bool m_dialEnded = false;
     std::mutex m_dialLock;
     std::condition_variable m_dialStopped;
     int m_stops = 0;

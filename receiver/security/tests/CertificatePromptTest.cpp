@@ -218,6 +218,55 @@ TEST_F(CertificatePromptTest, PolicyTable)
     }
 }
 
+// A question asked during a connect's handshake serves that connect, which gives up after its
+// dial time: left unanswered that long, it closes as a refusal that is not saved, and the person's
+// answer within the time is still the answer.
+TEST_F(CertificatePromptTest, AQuestionLeftOpenClosesAsItsConnectGivesUp)
+{
+    constexpr int kDialMs = 300;
+    CertificatePrompt prompt(QIcon(), [] { return kDialMs; });
+    const CertificateChain chain = chainWith({CertificateInfo::UntrustedRoot});
+
+    Shown answered;
+    EXPECT_EQ(ask(prompt, chain, "acceptOnce", answered), std::make_pair(true, false));
+    EXPECT_TRUE(answered.dialog);
+
+    LogCapture log;
+    QElapsedTimer took;
+    bool shown = false;
+    bool rescued = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CertificatePromptDialog*>(QApplication::activeModalWidget());
+        shown = shown || dialog != nullptr;
+        // The test's own end for a question that never closes.
+        if (dialog != nullptr && took.elapsed() > 5000) {
+            rescued = true;
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    std::atomic<bool> done{false};
+    std::pair<bool, bool> answer{true, true};
+    took.start();
+    std::thread worker([&] {
+        answer = prompt.promptForResponse(chain);
+        done = true;
+    });
+    while (!done && took.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    worker.join();
+    const qint64 closedAfter = took.elapsed();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(rescued) << "the question stayed open " << closedAfter << " ms after its connect gave up";
+    EXPECT_EQ(answer, std::make_pair(false, false));
+    EXPECT_GE(closedAfter, kDialMs - 20) << "the question closed before its connect gave up";
+    EXPECT_TRUE(log.anyLineHolds("is closed unanswered: the connect it served has given up"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    RecordProperty("closed_after_ms", static_cast<int>(closedAfter));
+}
+
 TEST(CertificateLinesTest, ErrorLinesByPositionFatalFirstNoDuplicates)
 {
     CertificateChain chain =

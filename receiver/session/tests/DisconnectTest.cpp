@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace SessionTesting {
@@ -483,6 +484,64 @@ INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
                          ::testing::Values(OutstandingCall{"NotYetLate", NetworkStatus::Connected, true},
                                            OutstandingCall{"Late", NetworkStatus::Warning, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A layout question of the session's own still unanswered when the session ends, whoever ends
+// it: the person, the sender's own request or a reconnect. The sender's connection closes within
+// the courtesy, and the question ends with its session: no single size follows it to the sender
+// on a connection opened anew, and its caller hears no refusal.
+struct SessionEnd {
+    const char* name;
+    std::function<void(ReceiverSession&)> end;
+};
+void PrintTo(const SessionEnd& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QuestionInFlightTest : public DisconnectTest, public ::testing::WithParamInterface<SessionEnd> {};
+
+TEST_P(QuestionInFlightTest, TheEndWaitsOnlyTheCourtesyAndNoSingleSizeFollows)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.setWarnTimeout(kWarningMs);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().display().failWith("setDisplays", [answered] { answered.wait(); });
+    std::promise<std::exception_ptr> layout;
+    std::future<std::exception_ptr> layoutEnded = layout.get_future();
+    OrvDisplayInt::DisplayProperties display;
+    display.width = 1024;
+    display.height = 768;
+    display.active = true;
+    session.requestDisplayResolution({display}, [&layout](std::exception_ptr refusal) { layout.set_value(refusal); });
+    ASSERT_TRUE(sender().display().waitForCall("setDisplays"));
+
+    const auto start = std::chrono::steady_clock::now();
+    auto ending = std::async(std::launch::async, [&] { GetParam().end(session); });
+    const auto over = [&] { return ending.wait_for(0s) == std::future_status::ready; };
+    const bool ended = pumpUntil(over, kCourtesyLimit - since(start));
+    const auto took = since(start);
+    answer.set_value();
+    ASSERT_TRUE(pumpUntil(over));
+    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
+    EXPECT_TRUE(ended) << "the session's end waited " << took.count() << " ms for the question in flight";
+    EXPECT_GE(took, kCourtesyAtLeast) << "the session's end gave the sender no courtesy";
+    RecordProperty("end_ms", static_cast<int>(took.count()));
+
+    ASSERT_EQ(layoutEnded.wait_for(10s), std::future_status::ready) << "the layout question never ended";
+    EXPECT_FALSE(layoutEnded.get()) << "the ended session's question came back refused";
+    EXPECT_EQ(countOf(sender().display().calls(), "setDisplayProperties"), 0)
+        << "a single size followed the question of an ended session";
+    EXPECT_FALSE(session.getProxies());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, QuestionInFlightTest,
+    ::testing::Values(
+        SessionEnd{"Person", [](ReceiverSession& s) { s.disconnect(EmbeddedDisconnectReason::ClosedByUser); }},
+        SessionEnd{"Sender", [](ReceiverSession& s) { s.disconnect(EmbeddedDisconnectReason::ClosedBySender); }},
+        SessionEnd{"Reconnect", [](ReceiverSession& s) { s.reconnect("cookie"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A sender that stops answering just before a disconnect is not yet judged late: it is still
 // asked to close the context, and the user waits only a moment for an answer that never comes.

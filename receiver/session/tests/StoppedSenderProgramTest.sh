@@ -165,8 +165,10 @@ menus_answer() {
   # From before the key: the key tool returns only a while after the key went out.
   t0=$(now_ms)
   xdotool key alt+c
+  # A menu that opens late is a held user interface; one that never opens, a key gone elsewhere:
+  # the window that had the focus tells where.
   wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
-    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)}"
+    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)} (the focus: $(xdotool getwindowfocus getwindowname 2>&1 | head -1))"
   echo "$case: the Connection menu opened $took ms after its key"
   t0=$since
   took=$taken

@@ -66,9 +66,13 @@ answer_question() {
 }
 # An error box bears the program's name, as the main window does. dismiss_error <id> [picture]:
 # the program logs the box's id as it shows it; the person sees it on top (picture), and Return
-# closes it, which the program logs too.
+# closes it, which the program logs too. The program logs the close as it lets the box go, and the
+# X server and the window manager take the box off the screen a moment later: until then the box,
+# modal over the main window, still takes the focus the main window is given, and the next key
+# meant for the main window (a menu's) is lost with the box. The step ends once the box is gone.
 box_window() { find_windows --onlyvisible --name "^${title}\$" | grep -v -x "$main" | head -1; }
 box_on_screen() { [ -n "$(box_window)" ]; }
+no_box_on_screen() { ! box_on_screen; }
 dismiss_error() {
   local id=$1
   until_true "error box $id" logged "ErrorHandler::displayMessage - error $id shown"
@@ -82,12 +86,18 @@ dismiss_error() {
     xdotool key Return
     deadline=$((SECONDS + 2))
     while [ "$SECONDS" -lt "$deadline" ]; do
-      logged "ErrorHandler::displayMessage - error $id closed" && return
+      logged "ErrorHandler::displayMessage - error $id closed" && break 2
       sleep 0.1
     done
     box_on_screen || break
   done
   until_true "error box $id closed by Return" logged "ErrorHandler::displayMessage - error $id closed"
+  until_true "error box $id off the screen" no_box_on_screen
+  if [ "${kit_log_stamps:-0}" = 1 ]; then
+    local closed
+    closed=$(stamped "ErrorHandler::displayMessage - error $id closed" "$(count "error $id closed")") &&
+      echo "${case:-}: error box $id left the screen $(($(now_ms) - closed)) ms after its close was logged"
+  fi
 }
 # pointer_at <x> <y>: the pointer's shape (pointer-shape.py's line, whose digest digest gives) with
 # the pointer at that point of $window, once the shape holds still over two reads: the program

@@ -244,12 +244,17 @@ TEST_F(ClientProtocolTest, ADisconnectWaitsForAStoppedSenderOnlyACourtesy)
     ASSERT_EQ(connectClient(), ClientConnectResult::Connected);
     for (const char* call : {"video.stop", "cursor.stop", "notification.stop"})
         sender->log.hold(call);
+    const auto start = std::chrono::steady_clock::now();
     auto disconnecting = std::async(std::launch::async, [this] { client->disconnect(); });
-    // Several times the courtesy, a part of the 20 s the sender holds each stop.
-    const bool ended = disconnecting.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // The courtesy and a loaded machine's margin, a small part of the 20 s the sender holds each
+    // stop: a courtesy of a few seconds fails here.
+    const bool ended = disconnecting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     sender->log.releaseHeld();
     disconnecting.get();
-    EXPECT_TRUE(ended) << "the disconnect waited for the stopped sender";
+    EXPECT_TRUE(ended) << "the disconnect waited " << took << " ms for the stopped sender";
+    RecordProperty("disconnect_ms", static_cast<int>(took));
     EXPECT_TRUE(sender->log.contains("video.stop")) << "the sender was not asked to stop";
     EXPECT_EQ(client->pipelineManager(), nullptr);
 }
