@@ -6,6 +6,7 @@
 #include "utilities/Exception.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,7 +56,13 @@ public:
 
 class RecordingDisplayView : public IDisplayView {
 public:
-    void setup(int width, int height) override { setups.push_back({width, height}); }
+    // Set up at once, as a view that asks the sender nothing.
+    void setup(int width, int height, std::function<void()> done) override
+    {
+        setups.push_back({width, height});
+        if (done)
+            done();
+    }
     QWidget* widget() override { return nullptr; }
     void setLastCursorPosition(QPoint) override { ++cursorPositions; }
     void updateMinXY(const OrvDisplayInt::Displays& displays) override { layouts.push_back(displays); }
