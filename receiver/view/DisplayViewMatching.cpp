@@ -171,7 +171,8 @@ void DisplayView::layoutAnswered(const OrvDisplayInt::Displays& displays, std::e
         return;
     } catch (const std::exception& e) {
         // Nothing of the set-up is applied after a failure the sender's refusals do not name.
-        LOG_ERROR("DisplayView::setup: the display layout's request failed, the view is not set up: " << e.what());
+        LOG_ERROR(
+            "DisplayView::layoutAnswered: the display layout's request failed, the view is not set up: " << e.what());
         return;
     }
     waitForResolutionUpdate([this, displays, then](bool confirmed) {
