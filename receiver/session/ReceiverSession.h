@@ -261,7 +261,8 @@ public:
     bool postCustomEvent(QEvent* event);
     // After the connected or reconnected event was handled: waits until the display view's set-up
     // that the event began has ended (done or given up), the session's connect or reconnect thread
-    // was stopped, or the application is closing down; true unless one of the last two. The view
+    // was stopped, or the application is closing down; true only when the set-up was done for a
+    // session still connected (given up, or one of the last two: false). The view
     // waits for the sender's answers without holding the event's dispatch. Never on the UI thread.
     bool waitForDisplaySetup();
     // Called by the connect sequence's authentication task; on that thread.

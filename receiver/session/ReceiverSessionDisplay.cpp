@@ -50,6 +50,8 @@ struct ReceiverSession::DisplaySetup {
     std::mutex mutex;
     std::condition_variable condition;
     bool ended = false;
+    // The view's continuation ran for a session still connected.
+    bool completed = false;
 };
 
 namespace {
@@ -76,12 +78,17 @@ void ReceiverSession::setUpDisplay(LegacyProtocol::DisplaySize size, std::functi
         setup->condition.notify_all();
     });
     if (!m_collaborators.displayView) {
+        setup->completed = true;
         then();
         return;
     }
     const QPointer<ReceiverSession> self(this);
-    m_collaborators.displayView->setup(size.width, size.height, [self, then, end] {
+    m_collaborators.displayView->setup(size.width, size.height, [self, setup, then, end] {
         if (self && self->isConnected()) {
+            {
+                std::lock_guard<std::mutex> lock(setup->mutex);
+                setup->completed = true;
+            }
             then();
         }
     });
@@ -101,7 +108,8 @@ bool ReceiverSession::waitForDisplaySetup()
         {
             std::unique_lock<std::mutex> lock(setup->mutex);
             if (setup->condition.wait_for(lock, kDisplaySetupPoll, [&] { return setup->ended; })) {
-                return true;
+                // A set-up given up (its session ended meanwhile) ends the connect as a stop does.
+                return setup->completed;
             }
         }
         const ConnectReconnectThreadPtr thread = connectReconnectThread();

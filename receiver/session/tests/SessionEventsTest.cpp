@@ -272,7 +272,7 @@ TEST_F(WatchedSession, TheSessionSignalsConnectedAndTheConnectGoesOnOnceTheViewI
             m_displayView->held.clear();
         }
         EXPECT_EQ(waited.wait_for(5s), std::future_status::ready);
-        EXPECT_TRUE(waited.get());
+        EXPECT_EQ(waited.get(), !c.givenUp);
         EXPECT_EQ(signalled, c.givenUp ? 0 : 1);
         QObject::disconnect(connection);
     }
