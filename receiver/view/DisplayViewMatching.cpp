@@ -20,12 +20,12 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <array>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace Receiver {
 
@@ -174,18 +174,21 @@ void DisplayView::layoutAnswered(const OrvDisplayInt::Displays& displays, std::e
         LOG_ERROR(
             "DisplayView::layoutAnswered: the display layout's request failed, the view is not set up: " << e.what());
         return;
+    } catch (...) {
+        LOG_ERROR("DisplayView::layoutAnswered: the display layout's request failed, the view is not set up");
+        return;
     }
     waitForResolutionUpdate([this, displays, then](bool confirmed) {
         if (!confirmed)
             LOG_DEBUG("Wait for sender screen update timed out.");
-        const auto size = std::make_shared<std::array<int, 3>>();
+        // The size stays unknown (0 by 0) when the sender did not tell it.
+        const auto size = std::make_shared<std::pair<int, int>>(0, 0);
         const auto told = setupStep([this, displays, confirmed, size, then] {
-            sizeAnswered(displays, confirmed, (*size)[1], (*size)[2], then);
+            sizeAnswered(displays, confirmed, size->first, size->second, then);
         });
         m_session.askDisplayResolution([size, told](bool answered, int width, int height) {
-            // The size stays unknown (0 by 0) when the sender did not tell it.
             if (answered)
-                *size = {1, width, height};
+                *size = std::make_pair(width, height);
             told();
         });
     });
