@@ -278,6 +278,21 @@ TEST_F(WatchedSession, TheSessionSignalsConnectedAndTheConnectGoesOnOnceTheViewI
     }
 }
 
+// The view's continuation outlives a session destroyed meanwhile: it then finds no session and
+// touches nothing of it.
+TEST_F(WatchedSession, AViewSetUpThatEndsAfterItsSessionWentTouchesNothing)
+{
+    m_displayView->holdSetUps = true;
+    ReceiverSession& session = *m_session;
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectedEvent({800, 600})); }));
+    ASSERT_EQ(m_displayView->held.size(), 1u);
+    const std::function<void()> done = m_displayView->held[0];
+    m_displayView->held.clear();
+    m_session.reset();
+    done();
+    EXPECT_EQ(m_displayView->penSetups, 0);
+}
+
 struct AuthRow {
     const char* name;
     int result;
