@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 class QWidget;
 
 namespace Receiver {
@@ -12,8 +14,10 @@ namespace Receiver {
 class IDisplayView {
 public:
     virtual ~IDisplayView() = default;
-    // Prepares the view for a remote desktop of this size.
-    virtual void setup(int width, int height) = 0;
+    // Prepares the view for a remote desktop of this size. done runs on the UI thread once the
+    // view is set up, at once or later (a view may wait for the sender's answers); a view whose
+    // set-up was given up (it went, or its session ended meanwhile) does not run it and drops it.
+    virtual void setup(int width, int height, std::function<void()> done) = 0;
     // The widget (owned by the view); may be null where there is no widget.
     virtual QWidget* widget() = 0;
     // Keeps the local cursor position at the end of a connection.

@@ -281,7 +281,9 @@ void PostAuthenticationTasks::initializeUi(bool reconnecting)
         }
         QEvent* event = reconnecting ? static_cast<QEvent*>(new ReconnectedEvent(size))
                                      : static_cast<QEvent*>(new ConnectedEvent(size));
-        if (!m_session.postCustomEvent(event)) {
+        // The view's set-up outlasts the event while display matching waits for the sender; the
+        // connection goes on once it has ended.
+        if (!m_session.postCustomEvent(event) || !m_session.waitForDisplaySetup()) {
             throw Utilities::Exception("PostAuthenticationTasks::initializeUi - the user interface did not take the "
                                        "connection");
         }

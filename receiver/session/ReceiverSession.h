@@ -259,6 +259,12 @@ public:
     // with IceUtil::NullHandleException, after posting, when the session never had a connect or
     // reconnect thread.
     bool postCustomEvent(QEvent* event);
+    // After the connected or reconnected event was handled: waits until the display view's set-up
+    // that the event began has ended (done or given up), the session's connect or reconnect thread
+    // was stopped, or the application is closing down; true only when the set-up was done for a
+    // session still connected (given up, or one of the last two: false). The view
+    // waits for the sender's answers without holding the event's dispatch. Never on the UI thread.
+    bool waitForDisplaySetup();
     // Called by the connect sequence's authentication task; on that thread.
     void handleAuthenticationException(int result, int status);
     void handleTimeoutDuringSwiftlaneSwitch();
@@ -370,6 +376,11 @@ private:
     QSize remoteResolution() const;
     struct EventLink;
     struct Delivery;
+    struct DisplaySetup;
+
+    // The connected and reconnected events' set-up of the display view, then (the signal and the
+    // pen system) once the view is set up, if the session is still there and connected. UI thread.
+    void setUpDisplay(LegacyProtocol::DisplaySize size, std::function<void()> then);
 
     void createReceiverConnection();
     void emitConnectFailedEvent(QEvent* event);
@@ -479,6 +490,8 @@ private:
     ConnectionStatusThreadPtr m_connectionStatusThread;
     std::atomic<long long> m_connectionStatusPeriodMs{1000};
     std::shared_ptr<EventLink> m_eventLink;
+    // The display set-up the connect thread waits for next; under m_fieldMutex.
+    std::shared_ptr<DisplaySetup> m_displaySetup;
     std::atomic<bool> m_destroying{false};
     std::atomic<long long> m_newSenderPauseMs{1000};
 

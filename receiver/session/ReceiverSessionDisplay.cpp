@@ -6,7 +6,14 @@
 
 #include "receiver/connection/DisplayRequests.h"
 #include "receiver/connection/IDisplayRequestSession.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "utilities/Displays/IDisplaysInfo.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace Receiver {
 
@@ -37,6 +44,80 @@ private:
 public:
     DisplayRequests requests;
 };
+
+// The end of one display set-up, which the connect thread waits for.
+struct ReceiverSession::DisplaySetup {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool ended = false;
+    // The view's continuation ran for a session still connected.
+    bool completed = false;
+};
+
+namespace {
+
+// How often the connect thread looks whether it was stopped while it waits for the view.
+constexpr auto kDisplaySetupPoll = std::chrono::milliseconds(80);
+
+} // namespace
+
+void ReceiverSession::setUpDisplay(LegacyProtocol::DisplaySize size, std::function<void()> then)
+{
+    auto setup = std::make_shared<DisplaySetup>();
+    {
+        std::lock_guard<std::mutex> lock(m_fieldMutex);
+        m_displaySetup = setup;
+    }
+    // Ends the connect thread's wait when the last copy of the view's continuation goes: after it
+    // ran, or when the view dropped it with a set-up given up.
+    const std::shared_ptr<void> end(nullptr, [setup](void*) {
+        {
+            std::lock_guard<std::mutex> lock(setup->mutex);
+            setup->ended = true;
+        }
+        setup->condition.notify_all();
+    });
+    if (!m_collaborators.displayView) {
+        setup->completed = true;
+        then();
+        return;
+    }
+    const QPointer<ReceiverSession> self(this);
+    m_collaborators.displayView->setup(size.width, size.height, [self, setup, then, end] {
+        if (self && self->isConnected()) {
+            {
+                std::lock_guard<std::mutex> lock(setup->mutex);
+                setup->completed = true;
+            }
+            then();
+        }
+    });
+}
+
+bool ReceiverSession::waitForDisplaySetup()
+{
+    std::shared_ptr<DisplaySetup> setup;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldMutex);
+        setup.swap(m_displaySetup);
+    }
+    if (!setup) {
+        return true;
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(setup->mutex);
+            if (setup->condition.wait_for(lock, kDisplaySetupPoll, [&] { return setup->ended; })) {
+                // A set-up given up (its session ended meanwhile) ends the connect as a stop does.
+                return setup->completed;
+            }
+        }
+        const ConnectReconnectThreadPtr thread = connectReconnectThread();
+        if (!thread || thread->isStopped() || m_destroying.load() || QCoreApplication::closingDown()) {
+            return false;
+        }
+    }
+}
 
 std::shared_ptr<ReceiverSession::DisplayRequestParts> ReceiverSession::makeDisplayRequests()
 {

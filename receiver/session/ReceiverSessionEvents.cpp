@@ -12,6 +12,7 @@
 #include <IceUtil/Exception.h>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 namespace Receiver {
@@ -106,11 +107,14 @@ void ReceiverSession::connected(LegacyProtocol::DisplaySize size)
 {
     LOG_DEBUG("Session ID: " << m_sessionId);
     m_connected.store(true);
-    if (m_collaborators.displayView) {
-        m_collaborators.displayView->setup(size.width, size.height);
-    }
-    emit signalConnected(*this);
-    createReceiverPenSystem();
+    const QPointer<ReceiverSession> self(this);
+    setUpDisplay(size, [self] {
+        emit self->signalConnected(*self);
+        // A handler of the signal may have ended the session.
+        if (self) {
+            self->createReceiverPenSystem();
+        }
+    });
 }
 
 void ReceiverSession::reconnected(LegacyProtocol::DisplaySize size)
@@ -118,11 +122,13 @@ void ReceiverSession::reconnected(LegacyProtocol::DisplaySize size)
     LOG_DEBUG("");
     m_connected.store(true);
     m_reconnecting.store(false);
-    if (m_collaborators.displayView) {
-        m_collaborators.displayView->setup(size.width, size.height);
-    }
-    emit signalReconnected(*this);
-    createReceiverPenSystem();
+    const QPointer<ReceiverSession> self(this);
+    setUpDisplay(size, [self] {
+        emit self->signalReconnected(*self);
+        if (self) {
+            self->createReceiverPenSystem();
+        }
+    });
 }
 
 void ReceiverSession::triggerSignalUnableToConnect()

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopWidget>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <functional>
 #include <mutex>
 
 namespace Receiver {
@@ -93,20 +95,27 @@ DisplayView::~DisplayView()
     m_keyboardInterceptor = nullptr;
 }
 
-void DisplayView::setup(int width, int height)
+void DisplayView::setup(int width, int height, std::function<void()> done)
 {
     TELVANE_ASSERT_UI_THREAD();
+    const unsigned run = ++m_setupRun;
     setFixedSize(width, height);
     m_model->initialize(this);
     // The debug panel's plug-ins are not handed the render state: the panel offers no way to
     // make one, and a plug-in this view did not load itself gets nothing of the session.
-    // Display matching handles the UI thread's events while it waits for the sender; a view that
-    // went meanwhile is set up no further.
-    if (!checkForResolutionUpdateRequest(width, height))
-        return;
-    m_model->getComponent<IResolutionState>().setResolution(width, height, true);
-    slotResolutionModified(width, height);
-    QCoreApplication::processEvents();
+    checkForResolutionUpdateRequest(width, height, [this, run, done](int matchedWidth, int matchedHeight) {
+        m_model->getComponent<IResolutionState>().setResolution(matchedWidth, matchedHeight, true);
+        slotResolutionModified(matchedWidth, matchedHeight);
+        // Queued behind the resize just posted, so the resize is handled before the session goes
+        // on, without an event loop run under the session's event.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, done] {
+                if (isSetupCurrent(run) && done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 int DisplayView::getSessionId() const

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,8 +76,13 @@ public:
     ~DisplayView() override;
 
     // Prepares the view for a remote display of this size at every connect: model initialised,
-    // display matching, resolution state set, viewport recomputed before it returns.
-    void setup(int width, int height);
+    // display matching, resolution state set, viewport recomputed. Matching waits for the sender
+    // without an event loop of its own: its steps run as the sender's answers and the poll's timer
+    // arrive, so setup returns before the sender has answered. done runs on the UI thread once the
+    // set-up is complete and its resize has been handled, never inside the call to setup; it does
+    // not run at all when the set-up was given up meanwhile (the view went, disconnected(), a
+    // newer setup, or the session is no longer connected).
+    void setup(int width, int height, std::function<void()> done = {});
 
     IDisplaySession* getReceiverSession() { return &m_session; }
     int getSessionId() const;
@@ -188,13 +194,14 @@ protected:
     void resizeGL(int, int) override {}
     void paintGL() override;
 
-    // Display matching's parts.
-    // False when the view went while the UI thread handled its events waiting for the sender:
-    // the caller then touches nothing of it.
-    bool checkForResolutionUpdateRequest(int& width, int& height);
+    // Display matching's parts. Each step that waits for the sender hands its outcome to the next
+    // through a continuation; a continuation of a set-up given up meanwhile does not run, so
+    // nothing of a late answer is applied. then gets the (possibly replaced) width and height; it
+    // runs at once when no layout is asked for. Throws what reading the settings throws.
+    void checkForResolutionUpdateRequest(int width, int height, std::function<void(int, int)> then);
     OrvDisplayInt::Displays getCustomDisplayProperties(std::map<std::string, Utilities::QProperty*>& properties);
     OrvDisplayInt::Displays getMatchResolutionDisplayProperties(bool physicalDisplays);
-    bool handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays);
+    void handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays, std::function<void()> then);
     void forceWindowPlacement(int x, int y);
     // The user-facing messages of display matching (the error table's id, or free text); tests
     // record them instead.
@@ -205,12 +212,20 @@ private:
     void createCursorUpdateTimer();
     void updateOverlays();
     void handleMouseEvent(QMouseEvent* event, QEvent::Type type);
-    // Waits for the sender's confirmation while the UI thread keeps handling its events; true
-    // when the confirmation came, including at the last poll (false when the view went).
-    bool waitForResolutionUpdate();
-    // Handles the UI thread's events until finished() holds, polled every kResolutionUpdatePoll;
-    // false when the view went meanwhile (finished is not asked again then).
-    bool handleEventsUntil(const std::function<bool()>& finished);
+    // Matching's steps after the layout's answer: the sender's confirmation polled every
+    // kResolutionUpdatePoll on a timer of the view (then(true) when it came before the wait's whole
+    // time had passed), the sender's size asked and compared with the layout.
+    void layoutAnswered(const OrvDisplayInt::Displays& displays, std::exception_ptr refusal,
+                        std::function<void()> then);
+    void waitForResolutionUpdate(std::function<void(bool confirmed)> then);
+    void sizeAnswered(const OrvDisplayInt::Displays& displays, bool confirmed, int senderWidth, int senderHeight,
+                      std::function<void()> then);
+    // The set-up run is still the current one: no newer setup, no disconnected(), the session
+    // connected. UI thread.
+    bool isSetupCurrent(unsigned run) const;
+    // A callable for any thread that runs step on the UI thread, after the event being handled,
+    // while the view exists and this set-up is still current. Made on the UI thread.
+    std::function<void()> setupStep(std::function<void()> step);
     std::shared_ptr<ReceiverPenSystem> penSystem() const;
 
     std::shared_ptr<DisplayModel> m_model;
@@ -234,6 +249,9 @@ private:
     QTimer* m_cursorUpdateTimer = nullptr;
     KeyboardInterceptor* m_keyboardInterceptor = nullptr;
     std::chrono::milliseconds m_resolutionUpdateTimeout = kResolutionUpdateTimeout;
+    // Counts the set-ups and the disconnects: a continuation of matching carries the count it was
+    // started under. UI thread.
+    unsigned m_setupRun = 0;
 };
 
 } // namespace Receiver

@@ -50,6 +50,8 @@ void DisplayView::connected()
 void DisplayView::disconnected()
 {
     TELVANE_ASSERT_UI_THREAD();
+    // A display matching still waiting for the sender applies nothing of its answers.
+    ++m_setupRun;
     m_connectionWarning = false;
     m_setupMode = false;
     updateOverlays();

@@ -16,15 +16,16 @@
 #include <ISenderDisplayIntf.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <typeinfo>
+#include <utility>
 
 namespace Receiver {
 
@@ -41,56 +42,17 @@ UserProperties& userProperties()
     return *user;
 }
 
-// The end of one of the session's requests, written once on the thread that ends it and read on
-// the UI thread.
-class SessionAnswer {
-public:
-    void end(std::exception_ptr refusal)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_refusal = refusal;
-        m_ended = true;
-    }
-    void end(bool answered, int width, int height)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answered = answered;
-        m_width = width;
-        m_height = height;
-        m_ended = true;
-    }
-    bool ended() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_ended;
-    }
-    std::exception_ptr refusal() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_refusal;
-    }
-    // The size told; the outputs stay as they were when the sender did not tell it.
-    void size(int& width, int& height) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_answered) {
-            width = m_width;
-            height = m_height;
-        }
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    bool m_ended = false;
-    std::exception_ptr m_refusal;
-    bool m_answered = false;
-    int m_width = 0;
-    int m_height = 0;
-};
+// The sender's answers end on an Ice thread; the application object outlives every view, so the
+// step is queued there and finds out on the UI thread whether its view is still there.
+void postToUiThread(std::function<void()> step)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(step), Qt::QueuedConnection);
+}
 
 } // namespace
 
-bool DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
+void DisplayView::checkForResolutionUpdateRequest(int width, int height, std::function<void(int, int)> then)
 {
     UserProperties& properties = userProperties();
     auto sessionMap = properties.getPerSessionDisplayProperties(m_session.getId());
@@ -109,18 +71,22 @@ bool DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
             layout = getCustomDisplayProperties(allSessions);
     }
 
-    if (!layout.empty()) {
-        if (!handleResolutionUpdateRequested(layout))
-            return false;
-        if (m_matchResolutionActive) {
+    const auto finish = [this, match, layout, width, height, then] {
+        int adopted = width, adoptedHeight = height;
+        if (!layout.empty() && m_matchResolutionActive) {
             const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(layout);
-            width = box.right - box.left;
-            height = box.bottom - box.top;
+            adopted = box.right - box.left;
+            adoptedHeight = box.bottom - box.top;
         }
+        if (match && m_matchResolutionActive)
+            forceWindowPlacement(m_minX, m_minY);
+        then(adopted, adoptedHeight);
+    };
+    if (layout.empty()) {
+        finish();
+        return;
     }
-    if (match && m_matchResolutionActive)
-        forceWindowPlacement(m_minX, m_minY);
-    return true;
+    handleResolutionUpdateRequested(layout, finish);
 }
 
 OrvDisplayInt::Displays
@@ -152,90 +118,144 @@ OrvDisplayInt::Displays DisplayView::getMatchResolutionDisplayProperties(bool)
     }
 }
 
-bool DisplayView::waitForResolutionUpdate()
+bool DisplayView::isSetupCurrent(unsigned run) const
 {
-    if (m_session.getScreenResolutionUpdated())
-        return true;
-    // The confirmation arrives on an Ice thread.
-    const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
-    bool confirmed = false;
-    // Once the whole wait has passed it counts as timed out, even when that last poll finds the
-    // confirmation: the outcome then rests on the sizes the sender reports.
-    if (!handleEventsUntil([this, deadline, &confirmed] {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return true;
-            confirmed = m_session.getScreenResolutionUpdated();
-            return confirmed;
-        }))
-        return false;
-    return confirmed;
+    return run == m_setupRun && m_session.isConnected();
 }
 
-bool DisplayView::handleEventsUntil(const std::function<bool()>& finished)
+std::function<void()> DisplayView::setupStep(std::function<void()> step)
 {
-    if (finished())
-        return true;
-    // The UI thread keeps handling its events while it waits, so the windows stay responsive for
-    // the whole wait; one of those events may end the session and take this view with it.
     const QPointer<DisplayView> self(this);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!self || finished())
-            loop.quit();
+    const unsigned run = m_setupRun;
+    return [self, run, step] {
+        postToUiThread([self, run, step] {
+            if (self && self->isSetupCurrent(run))
+                step();
+        });
+    };
+}
+
+void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays, std::function<void()> then)
+{
+    m_session.setScreenResolutionUpdated(false);
+    // The layout and the size are the program's own questions: they wait for a slow sender's
+    // answer as long as the connection's calls do. Each answer is written before its step is
+    // queued and read only by that step, on the UI thread.
+    const auto refusal = std::make_shared<std::exception_ptr>();
+    const auto answered = setupStep([this, displays, refusal, then] { layoutAnswered(displays, *refusal, then); });
+    m_session.requestDisplayResolution(displays, [refusal, answered](std::exception_ptr outcome) {
+        *refusal = outcome;
+        answered();
     });
-    poll.start();
-    loop.exec();
-    return !self.isNull();
 }
 
-bool DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
+void DisplayView::layoutAnswered(const OrvDisplayInt::Displays& displays, std::exception_ptr refusal,
+                                 std::function<void()> then)
 {
-    const QPointer<DisplayView> self(this);
     try {
-        m_session.setScreenResolutionUpdated(false);
-        // The layout and the size are the program's own questions: they wait for a slow sender's
-        // answer as long as the connection's calls do, the UI thread handling its events meanwhile.
-        const auto layout = std::make_shared<SessionAnswer>();
-        m_session.requestDisplayResolution(displays, [layout](std::exception_ptr refusal) { layout->end(refusal); });
-        if (!handleEventsUntil([layout] { return layout->ended(); }))
-            return false;
-        if (const std::exception_ptr refusal = layout->refusal())
+        if (refusal)
             std::rethrow_exception(refusal);
-        const bool confirmed = waitForResolutionUpdate();
-        if (!self)
-            return false;
-        if (!confirmed)
-            LOG_DEBUG("Wait for sender screen update timed out.");
-
-        const auto size = std::make_shared<SessionAnswer>();
-        m_session.askDisplayResolution(
-            [size](bool answered, int width, int height) { size->end(answered, width, height); });
-        if (!handleEventsUntil([size] { return size->ended(); }))
-            return false;
-        int senderWidth = 0, senderHeight = 0;
-        size->size(senderWidth, senderHeight);
-        const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(displays);
-        if (senderWidth == box.right - box.left && senderHeight == box.bottom - box.top) {
-            LOG_DEBUG("Resolution change succeeded");
-            m_matchResolutionActive = true;
-        } else if (!confirmed) {
-            showError(kErrorResolutionTimedOut);
-            m_matchResolutionActive = false;
-            LOG_DEBUG("Unable to confirm if resolution change succeeded as the update request timed out.");
-        } else {
-            showError(kErrorResolutionNotMatched);
-            m_matchResolutionActive = false;
-            LOG_DEBUG("Resolution change failed");
-        }
     } catch (const Sender::DisplayResolutionNotSupportedException&) {
+        const QPointer<DisplayView> self(this);
+        const unsigned run = m_setupRun;
         showError(kErrorResolutionNotMatched);
+        if (!self)
+            return;
         m_matchResolutionActive = false;
+        if (isSetupCurrent(run))
+            then();
+        return;
     } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
         m_matchResolutionActive = false;
+        then();
+        return;
+    } catch (const std::exception& e) {
+        // Nothing of the set-up is applied after a failure the sender's refusals do not name.
+        LOG_ERROR(
+            "DisplayView::layoutAnswered: the display layout's request failed, the view is not set up: " << e.what());
+        return;
+    } catch (...) {
+        LOG_ERROR("DisplayView::layoutAnswered: the display layout's request failed, the view is not set up");
+        return;
     }
-    return true;
+    waitForResolutionUpdate([this, displays, then](bool confirmed) {
+        if (!confirmed)
+            LOG_DEBUG("Wait for sender screen update timed out.");
+        // The size stays unknown (0 by 0) when the sender did not tell it.
+        const auto size = std::make_shared<std::pair<int, int>>(0, 0);
+        const auto told = setupStep([this, displays, confirmed, size, then] {
+            sizeAnswered(displays, confirmed, size->first, size->second, then);
+        });
+        m_session.askDisplayResolution([size, told](bool answered, int width, int height) {
+            if (answered)
+                *size = std::make_pair(width, height);
+            told();
+        });
+    });
+}
+
+void DisplayView::waitForResolutionUpdate(std::function<void(bool confirmed)> then)
+{
+    if (m_session.getScreenResolutionUpdated()) {
+        then(true);
+        return;
+    }
+    // The confirmation arrives on an Ice thread and sets the session's flag; a timer of the view
+    // polls it, so the wait ends with the view. Once the whole wait has passed it counts as timed
+    // out, even when that last poll finds the confirmation: the outcome then rests on the sizes
+    // the sender reports.
+    const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
+    if (std::chrono::steady_clock::now() >= deadline) {
+        then(false);
+        return;
+    }
+    const unsigned run = m_setupRun;
+    auto* poll = new QTimer(this);
+    poll->setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
+    connect(poll, &QTimer::timeout, this, [this, poll, run, deadline, then] {
+        if (!isSetupCurrent(run)) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
+        bool confirmed = false;
+        if (std::chrono::steady_clock::now() < deadline) {
+            confirmed = m_session.getScreenResolutionUpdated();
+            if (!confirmed)
+                return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        then(confirmed);
+    });
+    poll->start();
+}
+
+void DisplayView::sizeAnswered(const OrvDisplayInt::Displays& displays, bool confirmed, int senderWidth,
+                               int senderHeight, std::function<void()> then)
+{
+    const QPointer<DisplayView> self(this);
+    const unsigned run = m_setupRun;
+    const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(displays);
+    if (senderWidth == box.right - box.left && senderHeight == box.bottom - box.top) {
+        LOG_DEBUG("Resolution change succeeded");
+        m_matchResolutionActive = true;
+    } else if (!confirmed) {
+        showError(kErrorResolutionTimedOut);
+        if (!self)
+            return;
+        m_matchResolutionActive = false;
+        LOG_DEBUG("Unable to confirm if resolution change succeeded as the update request timed out.");
+    } else {
+        showError(kErrorResolutionNotMatched);
+        if (!self)
+            return;
+        m_matchResolutionActive = false;
+        LOG_DEBUG("Resolution change failed");
+    }
+    // A message box may have run the UI thread's events, and the session ended meanwhile.
+    if (isSetupCurrent(run))
+        then();
 }
 
 void DisplayView::forceWindowPlacement(int x, int y)

@@ -6,6 +6,9 @@
 #include "receiver/display/IResolutionState.h"
 #include "receiver/view/DisplayView.h"
 
+#include <functional>
+#include <utility>
+
 namespace Receiver {
 
 SessionDisplayView::SessionDisplayView(DisplayView* view, IDisplayModel& model) : m_view(view)
@@ -22,10 +25,15 @@ SessionDisplayView::SessionDisplayView(DisplayView* view, IDisplayModel& model) 
                      &DisplayView::slotFloorOwnerChanged);
 }
 
-void SessionDisplayView::setup(int width, int height)
+void SessionDisplayView::setup(int width, int height, std::function<void()> done)
 {
-    if (m_view)
-        m_view->setup(width, height);
+    if (m_view) {
+        m_view->setup(width, height, std::move(done));
+        return;
+    }
+    // Without its widget the session goes on as it does with a set-up view.
+    if (done)
+        done();
 }
 
 QWidget* SessionDisplayView::widget()

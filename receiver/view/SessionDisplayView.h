@@ -19,7 +19,7 @@ public:
     // floor-control states (Utilities::Exception otherwise).
     SessionDisplayView(DisplayView* view, IDisplayModel& model);
 
-    void setup(int width, int height) override;
+    void setup(int width, int height, std::function<void()> done) override;
     QWidget* widget() override;
     void setLastCursorPosition(QPoint position) override;
     void updateMinXY(const OrvDisplayInt::Displays& displays) override;

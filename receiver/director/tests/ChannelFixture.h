@@ -101,7 +101,14 @@ protected:
         session->createProxyContainer(m_receiverSystem, senderProxy);
         session->connectDeviceFactory();
         EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+        bool signalled = false;
+        const auto connection = QObject::connect(session, &Receiver::IReceiverSession::signalConnected,
+                                                 [&signalled](Receiver::IReceiverSession&) { signalled = true; });
         session->connected({320, 200});
+        // A session with a view signals connected once the view's set-up has ended, after the
+        // queue has handled the view's resize.
+        EXPECT_TRUE(serveUntil([&signalled] { return signalled; }));
+        QObject::disconnect(connection);
         return *session;
     }
 

@@ -11,8 +11,14 @@
 #   pam   the person types the sender's address into the launcher and a user name and password
 #         into the sign-in box; the sender signs in through a PAM conversation, whose prompts the
 #         program answers with what was typed for that sender, and the desktop is shown.
+#   matching  display matching on: the session asks the simulator (which never confirms a layout)
+#         for this display's layout, and while the program waits for the confirmation the sender
+#         ends the session. The session ends as closed by the sender, and nothing of the connect
+#         goes on after the wait: no display window, no "is connected", no matching outcome.
+#   matching-close  the same wait, ended by the main window's close: the program ends with status
+#         0 within its bound, the session never reported connected.
 # Closing the main window then ends the program with status 0. Pictures go to artefacts/sender-requests.
-# Usage: SenderRequestsProgramTest.sh <asks|pam>
+# Usage: SenderRequestsProgramTest.sh <asks|pam|matching|matching-close>
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
 mode=$1
 require_tools xdotool xwininfo ffmpeg openssl python3
@@ -25,7 +31,7 @@ make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
 # The simulator takes the user "tester" (PAM) and the password "secret" only.
 case "$mode" in
-asks) sign_in_args=() ;;
+asks | matching | matching-close) sign_in_args=() ;;
 pam) sign_in_args=(--pam tester) ;;
 *) fail "unknown mode $mode" ;;
 esac
@@ -67,10 +73,11 @@ failures=()
 broken() { failures+=("$1"); echo "FAILED STEP: $1" >&2; }
 
 args=(Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem")
-if [ "$mode" = asks ]; then
+if [ "$mode" != pam ]; then
   connection_file "$scratch/sender.telvane" "$address"
   args+=("$scratch/sender.telvane")
 fi
+[ "${mode%-close}" = matching ] && args+=(Telvane.IsMatchReceiverResolutionEnabled=1)
 start_program "${args[@]}"
 wait_ready
 
@@ -87,6 +94,29 @@ if [ "$mode" = pam ]; then
   until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
   until_true "the desktop in the display window" desktop_in_window pam-3-desktop
   [ "$(sim_said "call authenticatePam")" = 1 ] || fail "the PAM sign-in was not made once: $(sim_said "call authenticatePam")"
+elif [ "$mode" = matching-close ]; then
+  # The view learns the layout's corner just before the session sends the layout.
+  until_true "the layout's request" logged "DisplayView::updateMinXY - minX:"
+  close_program maybe
+  logged "Wait for sender screen update timed out." && broken "the main window closed after the wait for the confirmation"
+  logged "is connected to" && broken "the session was reported connected after the main window's close"
+elif [ "$mode" = matching ]; then
+  until_true "the layout's request" logged "DisplayView::updateMinXY - minX:"
+  asked_at=$SECONDS
+  answer=$(ask disconnect "asked disconnect")
+  [ "$answer" = "asked disconnect" ] || broken "the disconnect the sender asked for: \"$answer\""
+  logged "Wait for sender screen update timed out." && broken "the disconnect came after the wait for the confirmation"
+  within "$step" "the session's end" logged "createDisconnectCommand - reason=4" ||
+    broken "the session did not end as closed by the sender"
+  # Past the wait's 5 s and the size's question: nothing of the connect follows.
+  while [ $((SECONDS - asked_at)) -lt 7 ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while matching waited"
+    sleep 0.2
+  done
+  logged "is connected to" && broken "the session was reported connected after its end"
+  no_display_window || broken "a display window was made for the ended session"
+  logged "Resolution change" && broken "the matching's outcome was applied after the session's end"
+  logged "Unable to confirm if resolution change" && broken "the time-out's outcome came after the session's end"
 else
   until_true "the desktop in the display window" desktop_in_window asks-1-desktop
 
@@ -135,7 +165,7 @@ else
 fi
 
 # With a session still connected the program asks first; the person confirms with Return.
-close_program maybe
+[ "$mode" = matching-close ] || close_program maybe
 cp "$log" "$artefacts/sender-requests-$mode.log"
 cp "$scratch/simulator.out" "$artefacts/simulator-$mode.out"
 if [ "${#failures[@]}" -gt 0 ]; then

@@ -83,8 +83,12 @@ public:
             onDisplayResolution(displays);
         later([done] { done(nullptr); });
     }
+    // Runs as the size is asked, on the asking thread.
+    std::function<void()> onAskDisplayResolution;
     void askDisplayResolution(std::function<void(bool answered, int width, int height)> answer) override
     {
+        if (onAskDisplayResolution)
+            onAskDisplayResolution();
         if (answerDelay.count() == 0) {
             IDisplaySession::askDisplayResolution(std::move(answer));
             return;

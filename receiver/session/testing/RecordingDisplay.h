@@ -6,7 +6,9 @@
 #include "utilities/Exception.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Receiver::Testing {
@@ -55,7 +57,20 @@ public:
 
 class RecordingDisplayView : public IDisplayView {
 public:
-    void setup(int width, int height) override { setups.push_back({width, height}); }
+    // Set up at once, as a view that asks the sender nothing; with holdSetUps, the set-up ends
+    // when the test runs or drops what held keeps, as a view that waits for the sender.
+    void setup(int width, int height, std::function<void()> done) override
+    {
+        setups.push_back({width, height});
+        if (holdSetUps) {
+            held.push_back(std::move(done));
+            return;
+        }
+        if (done)
+            done();
+    }
+    bool holdSetUps = false;
+    std::vector<std::function<void()>> held;
     QWidget* widget() override { return nullptr; }
     void setLastCursorPosition(QPoint) override { ++cursorPositions; }
     void updateMinXY(const OrvDisplayInt::Displays& displays) override { layouts.push_back(displays); }

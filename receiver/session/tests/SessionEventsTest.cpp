@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -240,6 +241,56 @@ TEST_F(WatchedSession, AConnectedEventSetsUpTheViewAndMarksTheSessionConnected)
     EXPECT_TRUE(connectedWhenSignalled);
     ASSERT_EQ(m_displayView->setups.size(), 1u);
     EXPECT_EQ(m_displayView->setups[0], (LegacyProtocol::DisplaySize{800, 600}));
+}
+
+// A view that waits for the sender ends its set-up after the connected event was handled: the
+// session signals connected then, and the connect thread goes on only once the set-up has ended,
+// done or given up (the view drops it when its session ends meanwhile: no signal then).
+TEST_F(WatchedSession, TheSessionSignalsConnectedAndTheConnectGoesOnOnceTheViewIsSetUp)
+{
+    const struct {
+        const char* name;
+        bool givenUp;
+    } cases[] = {{"done", false}, {"givenUp", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverSession& session = *m_session;
+        m_displayView->holdSetUps = true;
+        m_displayView->held.clear();
+        int signalled = 0;
+        const auto connection =
+            QObject::connect(&session, &IReceiverSession::signalConnected, [&](IReceiverSession&) { ++signalled; });
+        EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectedEvent({800, 600})); }));
+        EXPECT_EQ(signalled, 0);
+        ASSERT_EQ(m_displayView->held.size(), 1u);
+        auto waited = std::async(std::launch::async, [&] { return session.waitForDisplaySetup(); });
+        EXPECT_EQ(waited.wait_for(200ms), std::future_status::timeout);
+        if (c.givenUp) {
+            m_displayView->held.clear();
+        } else {
+            m_displayView->held[0]();
+            m_displayView->held.clear();
+        }
+        EXPECT_EQ(waited.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(waited.get(), !c.givenUp);
+        EXPECT_EQ(signalled, c.givenUp ? 0 : 1);
+        QObject::disconnect(connection);
+    }
+}
+
+// The view's continuation outlives a session destroyed meanwhile: it then finds no session and
+// touches nothing of it.
+TEST_F(WatchedSession, AViewSetUpThatEndsAfterItsSessionWentTouchesNothing)
+{
+    m_displayView->holdSetUps = true;
+    ReceiverSession& session = *m_session;
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectedEvent({800, 600})); }));
+    ASSERT_EQ(m_displayView->held.size(), 1u);
+    const std::function<void()> done = m_displayView->held[0];
+    m_displayView->held.clear();
+    m_session.reset();
+    done();
+    EXPECT_EQ(m_displayView->penSetups, 0);
 }
 
 struct AuthRow {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -27,7 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace Receiver {
 namespace Testing {
@@ -38,6 +43,19 @@ using Utilities::Rendering::ScaleMode;
 using Strings = std::vector<std::string>;
 using Utilities::Testing::LogCapture;
 
+// Handles the UI thread's events until done holds, at most the limit; whether it came to hold.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A view whose user-facing messages are written down instead of shown.
 class TestView : public DisplayView {
 public:
@@ -45,6 +63,19 @@ public:
     using DisplayView::DisplayView;
     std::vector<unsigned> errors;
     std::vector<QString> customErrors;
+
+    // Display matching to its end, the test's own loop handling the UI thread's events meanwhile
+    // (outside any session event): true with the width and height it adopted.
+    bool match(int& width, int& height)
+    {
+        const auto adopted = std::make_shared<std::optional<std::pair<int, int>>>();
+        checkForResolutionUpdateRequest(width, height, [adopted](int w, int h) { *adopted = std::make_pair(w, h); });
+        if (!runUntil([&] { return adopted->has_value(); }))
+            return false;
+        width = (*adopted)->first;
+        height = (*adopted)->second;
+        return true;
+    }
 
 protected:
     void showError(unsigned id) override { errors.push_back(id); }
@@ -80,6 +111,8 @@ protected:
         dropView();
         parts = std::make_unique<FakeViewParts>(touchNoDelay);
         view = std::make_unique<TestView>(parts->session, nullptr, "view", parts->model);
+        // Set-ups happen while the session is connected.
+        parts->session.connected = true;
     }
     // Hosts the view as its display window does: the widget of a scroll area, shown.
     void host(QSize areaSize)
@@ -186,14 +219,21 @@ TEST_F(DisplayViewTest, ViewportTakesTheDesiredSizeForTheScrollAreasSizes)
     EXPECT_EQ(area->verticalScrollBar()->value(), 40);
 }
 
-TEST_F(DisplayViewTest, SetupSetsTheResolutionAndHandlesTheResizeBeforeItReturns)
+TEST_F(DisplayViewTest, SetupSetsTheResolutionAndHandlesTheResizeBeforeItIsDone)
 {
     host(QSize(800, 600));
     render().desiredSize = QSize(1920, 1080);
     resolution().resolution = QSize(1, 1);
-    view->setup(1920, 1080);
+    QSize resizedWhenDone;
+    int done = 0;
+    view->setup(1920, 1080, [&] {
+        ++done;
+        resizedWhenDone = render().lastWindowSize;
+    });
     EXPECT_EQ(resolution().resolution, QSize(1920, 1080));
-    EXPECT_EQ(render().lastWindowSize, QSize(800, 600));
+    EXPECT_EQ(done, 0);
+    ASSERT_TRUE(runUntil([&] { return done == 1; }));
+    EXPECT_EQ(resizedWhenDone, QSize(800, 600));
     EXPECT_EQ(view->size(), QSize(1920, 1080));
     EXPECT_TRUE(parts->session.requestedLayouts.empty());
 }
@@ -402,7 +442,7 @@ TEST_P(LayoutChoiceTest, ChoosesTheLayoutToRequest)
     };
     view->setResolutionUpdateTimeout(std::chrono::milliseconds(200));
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     if (c.requestedWidths.empty()) {
         EXPECT_TRUE(parts->session.requestedLayouts.empty());
         return;
@@ -448,7 +488,7 @@ TEST_F(DisplayViewTest, InvalidSessionLayoutShowsOneMessageAndRequestsNothing)
     set("Telvane.Session.1.Display.1.Height", "0");
     parts->session.matchResolution = true;
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_TRUE(parts->session.requestedLayouts.empty());
     ASSERT_EQ(view->customErrors.size(), 1u);
     EXPECT_TRUE(view->customErrors[0].startsWith("The provided display properties are invalid.\n\n"));
@@ -467,10 +507,10 @@ TEST_F(DisplayViewTest, ConfirmedMatchAdoptsTheBoundingSizeWithoutBlockingTheUiT
     parts->session.displayHeight = 1080;
     parts->session.onDisplayResolution = [&](const OrvDisplayInt::Displays& displays) {
         view->updateMinXY(displays); // as the session does before it sends the layout
-        QTimer::singleShot(0, [&] { parts->session.screenResolutionUpdated = true; });
+        QTimer::singleShot(0, view.get(), [&] { parts->session.screenResolutionUpdated = true; });
     };
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_EQ(width, 3200);
     EXPECT_EQ(height, 1080);
     EXPECT_TRUE(view->isMatchResolutionActive());
@@ -491,7 +531,7 @@ TEST_F(DisplayViewTest, ConfirmationFromAnotherThreadEndsTheWait)
         sender = std::thread([&] { parts->session.screenResolutionUpdated = true; });
     };
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     sender.join();
     EXPECT_EQ(width, 1920);
     EXPECT_TRUE(view->errors.empty());
@@ -515,7 +555,7 @@ TEST_F(DisplayViewTest, LateAnswersAreWaitedForWhileTheUiThreadHandlesItsEvents)
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start();
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_EQ(width, 3840);
     EXPECT_EQ(height, 1080);
     EXPECT_TRUE(view->isMatchResolutionActive());
@@ -532,10 +572,15 @@ TEST_F(DisplayViewTest, AViewThatGoesWhileItWaitsForTheSenderIsSetUpNoFurther)
     parts->session.internalDisplays = {display(0, 0, 1920, 1080)};
     parts->session.answerDelay = std::chrono::milliseconds(300);
     TestView* going = view.release();
-    QTimer::singleShot(50, [going] { delete going; });
-    int width = 800, height = 600;
-    EXPECT_FALSE(going->checkForResolutionUpdateRequest(width, height));
-    EXPECT_EQ(width, 800);
+    bool matched = false;
+    going->checkForResolutionUpdateRequest(800, 600, [&](int, int) { matched = true; });
+    const QPointer<TestView> watched(going);
+    QTimer::singleShot(50, going, [going] { delete going; });
+    ASSERT_TRUE(runUntil([&] { return watched.isNull(); }));
+    // The layout's answer, in once the fake sender's threads are joined, finds nothing to go on with.
+    parts.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(matched);
 }
 
 struct OutcomeCase {
@@ -563,7 +608,7 @@ TEST_P(RequestOutcomeTest, OutcomeOfTheRequest)
     };
     view->setResolutionUpdateTimeout(std::chrono::milliseconds(100));
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_EQ(view->errors, c.errors);
     EXPECT_EQ(view->isMatchResolutionActive(), c.active);
     EXPECT_EQ(width, c.active ? 1920 : 800);
@@ -602,14 +647,11 @@ TEST_F(DisplayViewTest, AConfirmationFirstSeenAtTheEndOfTheWaitCountsAsTimedOut)
         parts->session.internalDisplays = {display(0, 0, 1920, 1080)};
         parts->session.displayWidth = c.senderWidth;
         parts->session.displayHeight = 1080;
-        // Confirmed as soon as the wait's loop runs, before its first poll, which comes after the
-        // wait's whole (zero) time.
-        parts->session.onDisplayResolution = [&](const OrvDisplayInt::Displays&) {
-            QTimer::singleShot(0, [&] { parts->session.screenResolutionUpdated = true; });
-        };
+        // Confirmed just as the wait's whole (zero) time has passed, when the size is asked.
+        parts->session.onAskDisplayResolution = [&] { parts->session.screenResolutionUpdated = true; };
         view->setResolutionUpdateTimeout(std::chrono::milliseconds(0));
         int width = 800, height = 600;
-        view->checkForResolutionUpdateRequest(width, height);
+        ASSERT_TRUE(view->match(width, height));
         EXPECT_TRUE(log.anyLineHolds("Wait for sender screen update timed out."));
         EXPECT_EQ(view->errors, c.errors);
         EXPECT_EQ(view->isMatchResolutionActive(), c.active);
@@ -624,7 +666,7 @@ TEST_F(DisplayViewTest, RefusedLayoutsClearTheMatch)
         throw Sender::DisplayResolutionNotSupportedException();
     };
     int width = 800, height = 600;
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_EQ(view->errors, (std::vector<unsigned>{27}));
     EXPECT_FALSE(view->isMatchResolutionActive());
 
@@ -632,7 +674,7 @@ TEST_F(DisplayViewTest, RefusedLayoutsClearTheMatch)
     parts->session.onDisplayResolution = [](const OrvDisplayInt::Displays&) {
         throw Sender::DisplayResolutionNotAuthorizedException();
     };
-    view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(view->match(width, height));
     EXPECT_TRUE(view->errors.empty());
     EXPECT_FALSE(view->isMatchResolutionActive());
     EXPECT_EQ(width, 800);
