@@ -317,8 +317,9 @@ TEST_F(DisplayViewWindowInteraction, ResolutionMatchingOpensBorderlessAtTheTopLe
         rig->view->updateMinXY(displays);
         QTimer::singleShot(0, [&] { session.screenResolutionUpdated = true; });
     };
-    int width = 800, height = 600;
-    rig->view->checkForResolutionUpdateRequest(width, height);
+    bool matched = false;
+    rig->view->checkForResolutionUpdateRequest(800, 600, [&](int, int) { matched = true; });
+    ASSERT_TRUE(settle([&] { return matched; }));
     ASSERT_TRUE(rig->view->isMatchResolutionActive());
 
     rig->set("WindowMode", "bordered");
