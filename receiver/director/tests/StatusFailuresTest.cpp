@@ -9,6 +9,7 @@
 #include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
+#include "receiver/session/SessionEvents.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
@@ -23,8 +24,10 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadStopFlag.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
+#include <IceUtil/Exception.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -542,6 +545,70 @@ TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInpu
     m_director->slotConnectionWarning(session);
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// The connect's time-out reaches the person through the session's event on the UI thread: its
+// box, modal and with its text and OK, is open while the event's handling has returned, so the
+// session's end (automation's Destroy: detached, then deleted) is not held behind the box, and the
+// box stays until it is answered.
+TEST_F(StatusFailuresTest, AFailureBoxOfASessionEventLeavesItsDispatchAndOutlivesTheSession)
+{
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    startConnect();
+    OpenBoxWatcher boxes;
+    Utilities::Testing::LogCapture log;
+    // Without a connect thread the poster returns at once; the event is delivered all the same.
+    std::thread poster([session] {
+        try {
+            session->postCustomEvent(new Receiver::ConnectFailureConnectTimeoutEvent());
+        } catch (const IceUtil::NullHandleException&) {
+        }
+    });
+    poster.join();
+    // A box that waited in a loop of its own would never let this pump return.
+    ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
+    EXPECT_EQ(shownErrors(log), std::vector<unsigned>{26});
+    m_director->deactivateSession(*session);
+    delete session;
+    ASSERT_TRUE(boxes.boxes.front()) << "the box stays for the person";
+    TavixMessageBox* box = boxes.boxes.front().data();
+    EXPECT_EQ(box->text(), Receiver::Error::getErrorString(26));
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(box->body()->okPB->isHidden());
+    EXPECT_TRUE(box->body()->cancelPB->isHidden());
+    box->body()->okPB->click();
+    EXPECT_TRUE(spinUntil([&] { return boxes.boxes.front().isNull(); }));
+    EXPECT_TRUE(panel().connectPB->isEnabled());
+}
+
+// A failure a connect thread reports (expired credentials) waits there for the person's answer,
+// until the connect is stopped because its session ends: the thread then goes on, its stopper no
+// longer held behind the box, which stays until it is answered.
+TEST_F(StatusFailuresTest, AConnectThreadGivesUpWaitingForItsBoxWhenItsConnectIsStopped)
+{
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    startConnect();
+    OpenBoxWatcher boxes;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> returned{false};
+    std::thread connectThread([&] {
+        const Utilities::ThreadStopFlag::Scope scope(stopped);
+        emit session->signalExpiredCredentials(*session);
+        returned = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
+    EXPECT_FALSE(returned.load()) << "the thread waits for the answer while its connect goes on";
+    stopped = true;
+    EXPECT_TRUE(spinUntil([&] { return returned.load(); }));
+    connectThread.join();
+    ASSERT_TRUE(boxes.boxes.front());
+    EXPECT_EQ(boxes.boxes.front()->text(), Receiver::Error::getErrorString(7));
+    boxes.boxes.front()->body()->okPB->click();
+    EXPECT_TRUE(spinUntil([&] { return boxes.boxes.front().isNull(); }));
+    m_director->deactivateSession(*session);
+    delete session;
 }
 
 TEST_F(StatusFailuresTest, ConnectWithoutAnySessionIsAnsweredAsAFailedConnect)
