@@ -15,6 +15,7 @@
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/controlpanel/ZqStatusEvent.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -548,12 +549,20 @@ TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInpu
 }
 
 // The connect's time-out reaches the person through the session's event on the UI thread: its
-// box, modal and with its text and OK, is open while the event's handling has returned, so the
-// session's end (automation's Destroy: detached, then deleted) is not held behind the box, and the
-// box stays until it is answered.
-TEST_F(StatusFailuresTest, AFailureBoxOfASessionEventLeavesItsDispatchAndOutlivesTheSession)
+// box, modal and with its text and OK, is open while the event's handling has returned, so what
+// comes meanwhile (automation's Destroy: detached, then deleted; its Disconnect; the main
+// window's close) is not held behind the box, and the box stays until it is answered.
+struct DuringTheBoxCase {
+    const char* name;
+    std::function<void(UIDirector&, Receiver::ReceiverSession*&)> act;
+};
+
+class WhileASessionsErrorBoxIsOpen : public StatusFailuresTest,
+                                     public ::testing::WithParamInterface<DuringTheBoxCase> {};
+
+TEST_P(WhileASessionsErrorBoxIsOpen, TheEventHasBeenHandledAndTheBoxStays)
 {
-    auto* session = new SenderSession;
+    Receiver::ReceiverSession* session = new SenderSession;
     m_director->activateSession(*session);
     startConnect();
     OpenBoxWatcher boxes;
@@ -569,8 +578,7 @@ TEST_F(StatusFailuresTest, AFailureBoxOfASessionEventLeavesItsDispatchAndOutlive
     // A box that waited in a loop of its own would never let this pump return.
     ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
     EXPECT_EQ(shownErrors(log), std::vector<unsigned>{26});
-    m_director->deactivateSession(*session);
-    delete session;
+    GetParam().act(*m_director, session);
     ASSERT_TRUE(boxes.boxes.front()) << "the box stays for the person";
     TavixMessageBox* box = boxes.boxes.front().data();
     EXPECT_EQ(box->text(), Receiver::Error::getErrorString(26));
@@ -579,8 +587,32 @@ TEST_F(StatusFailuresTest, AFailureBoxOfASessionEventLeavesItsDispatchAndOutlive
     EXPECT_TRUE(box->body()->cancelPB->isHidden());
     box->body()->okPB->click();
     EXPECT_TRUE(spinUntil([&] { return boxes.boxes.front().isNull(); }));
-    EXPECT_TRUE(panel().connectPB->isEnabled());
+    // The main window's close takes the control panel with it.
+    if (m_director->controlPanel() != nullptr) {
+        EXPECT_TRUE(panel().connectPB->isEnabled());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, WhileASessionsErrorBoxIsOpen,
+    ::testing::Values(DuringTheBoxCase{"Destroy",
+                                       [](UIDirector& director, Receiver::ReceiverSession*& session) {
+                                           director.deactivateSession(*session);
+                                           delete session;
+                                           session = nullptr;
+                                       }},
+                      DuringTheBoxCase{"Disconnect",
+                                       [](UIDirector&, Receiver::ReceiverSession*& session) {
+                                           session->disconnect(EmbeddedDisconnectReason::ClosedByController);
+                                           EXPECT_FALSE(session->isConnected());
+                                       }},
+                      DuringTheBoxCase{"MainWindowClose",
+                                       [](UIDirector& director, Receiver::ReceiverSession*&) {
+                                           ASSERT_NE(director.mainWindow(), nullptr);
+                                           EXPECT_TRUE(director.mainWindow()->close())
+                                               << "no session is up: no question, the program ends";
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A failure a connect thread reports (expired credentials) waits there for the person's answer,
 // until the connect is stopped because its session ends: the thread then goes on, its stopper no

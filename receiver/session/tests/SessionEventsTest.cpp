@@ -331,6 +331,26 @@ TEST_F(WatchedSession, APosterWhoseThreadWasStoppedReturnsWhileTheUiThreadIsBusy
     ASSERT_TRUE(pumpUntil([&] { return m_spies["signalDnsLookupFailed"]->count() == 1; }));
 }
 
+// A handler of one event waits in a loop of its own (as a box or a wait of the old kind did), and
+// the session's next event comes meanwhile, as a reconnect's does: it is handled in that loop, and
+// both posters learn that their event was handled.
+TEST_F(WatchedSession, AnEventComingWhileAHandlerOfTheLastWaitsInALoopIsHandledThere)
+{
+    ReceiverSession& session = *m_session;
+    bool handledInTheLoop = false;
+    bool secondHandled = false;
+    QObject::connect(&session, &IReceiverSession::signalConnectTimeout, [&](IReceiverSession&) {
+        auto second =
+            std::async(std::launch::async, [&] { return session.postCustomEvent(new ConnectFailureDnsLookupEvent()); });
+        handledInTheLoop = pumpUntil([&] { return second.wait_for(0s) == std::future_status::ready; });
+        secondHandled = second.get();
+    });
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectFailureConnectTimeoutEvent()); }));
+    EXPECT_TRUE(handledInTheLoop);
+    EXPECT_TRUE(secondHandled);
+    EXPECT_EQ(firedQt(), (std::map<std::string, int>{{"signalConnectTimeout", 1}, {"signalDnsLookupFailed", 1}}));
+}
+
 TEST_F(SessionFixture, AnEventOfASessionWithoutAConnectThreadIsAnIceNullHandleError)
 {
     ReceiverSession& session = makeSession();
