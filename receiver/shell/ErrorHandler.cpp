@@ -69,9 +69,18 @@ QWidget* ErrorHandler::iconParent()
 
 void ErrorHandler::customEvent(QEvent* event)
 {
-    if (event->type() == static_cast<QEvent::Type>(Utilities::CustomEvent<ErrorEvent>::_eventId)) {
-        displayMessage(*static_cast<ErrorEvent*>(event));
+    if (event->type() != static_cast<QEvent::Type>(Utilities::CustomEvent<ErrorEvent>::_eventId)) {
+        return;
     }
+    auto& error = *static_cast<ErrorEvent*>(event);
+    // Handed over at once under a handler of a session, view or window (a message of its own), or
+    // delivered in a nested loop such a handler runs: a loop of the box here would run that
+    // object's next events, or its end, under the handler.
+    if (Utilities::HandlerScope::anyRunning()) {
+        displayMessageWithoutWaiting(error, error.takeClosed());
+        return;
+    }
+    displayMessage(error);
 }
 
 TavixMessageBox* ErrorHandler::makeBox(const ErrorEvent& event)
@@ -113,8 +122,13 @@ void ErrorHandler::displayMessageWithoutWaiting(const ErrorEvent& event, std::fu
     const int id = isErrorId ? static_cast<int>(event.getErrorId()) : event.getMessageId();
     connect(box, &QObject::destroyed, [isErrorId, id, closed] {
         LOG_DEBUG("ErrorHandler::displayMessage - " << (isErrorId ? "error " : "message ") << id << " closed");
-        if (closed) {
+        if (!closed) {
+            return;
+        }
+        try {
             closed();
+        } catch (...) {
+            LOG_ERROR("ErrorHandler: the closing action of " << (isErrorId ? "error " : "message ") << id << " failed");
         }
     });
     box->showModalWithoutWaiting();

@@ -35,7 +35,10 @@ public:
     static ErrorHandler* instance();
 
     // Builds and shows one box; returns once the user has answered it (the box's show() waits in
-    // a modal loop of its own, in which the UI thread goes on serving its events). UI thread.
+    // a modal loop of its own, in which the UI thread goes on serving its events). UI thread. An
+    // error event that reaches customEvent while a handler of a session, view or window is on the
+    // stack (Utilities::HandlerScope) is shown without waiting instead; its closing action then
+    // runs when the box goes.
     void displayMessage(const ErrorEvent& event);
     // The same box, modal alike, shown without a loop: returns once it is shown. closed, when
     // given, runs on the UI thread once the box has gone. UI thread.

@@ -548,14 +548,25 @@ TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInpu
     SUCCEED();
 }
 
-// The connect's time-out reaches the person through the session's event on the UI thread: its
-// box, modal and with its text and OK, is open while the event's handling has returned, so what
-// comes meanwhile (automation's Destroy: detached, then deleted; its Disconnect; the main
-// window's close) is not held behind the box, and the box stays until it is answered.
+// A failed connect reaches the person through the session's event on the UI thread (its time-out
+// as an error of the table, a refused desktop as a message of its own): the box, modal and with
+// its text and OK, is open while the event's handling has returned, so what comes meanwhile
+// (automation's Destroy: detached, then deleted; its Disconnect; the main window's close) is not
+// held behind the box, and the box stays until it is answered.
 struct DuringTheBoxCase {
     const char* name;
+    std::function<QEvent*()> event;
     std::function<void(UIDirector&, Receiver::ReceiverSession*&)> act;
 };
+
+const char* const kRefusal = "a desktop of 65536 x 65536 exceeds the largest side of 32768";
+
+QString boxTextOf(const DuringTheBoxCase& c)
+{
+    return std::string(c.name).find("Refused") == std::string::npos
+               ? Receiver::Error::getErrorString(26)
+               : QString("Unable to connect to Sender.\n\nThe Sender's desktop was refused: %1.").arg(kRefusal);
+}
 
 class WhileASessionsErrorBoxIsOpen : public StatusFailuresTest,
                                      public ::testing::WithParamInterface<DuringTheBoxCase> {};
@@ -566,22 +577,21 @@ TEST_P(WhileASessionsErrorBoxIsOpen, TheEventHasBeenHandledAndTheBoxStays)
     m_director->activateSession(*session);
     startConnect();
     OpenBoxWatcher boxes;
-    Utilities::Testing::LogCapture log;
     // Without a connect thread the poster returns at once; the event is delivered all the same.
-    std::thread poster([session] {
+    QEvent* event = GetParam().event();
+    std::thread poster([session, event] {
         try {
-            session->postCustomEvent(new Receiver::ConnectFailureConnectTimeoutEvent());
+            session->postCustomEvent(event);
         } catch (const IceUtil::NullHandleException&) {
         }
     });
     poster.join();
     // A box that waited in a loop of its own would never let this pump return.
     ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
-    EXPECT_EQ(shownErrors(log), std::vector<unsigned>{26});
     GetParam().act(*m_director, session);
     ASSERT_TRUE(boxes.boxes.front()) << "the box stays for the person";
     TavixMessageBox* box = boxes.boxes.front().data();
-    EXPECT_EQ(box->text(), Receiver::Error::getErrorString(26));
+    EXPECT_EQ(box->text(), boxTextOf(GetParam()));
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     EXPECT_FALSE(box->body()->okPB->isHidden());
     EXPECT_TRUE(box->body()->cancelPB->isHidden());
@@ -593,25 +603,34 @@ TEST_P(WhileASessionsErrorBoxIsOpen, TheEventHasBeenHandledAndTheBoxStays)
     }
 }
 
+void destroyAsAutomationDoes(UIDirector& director, Receiver::ReceiverSession*& session)
+{
+    director.deactivateSession(*session);
+    delete session;
+    session = nullptr;
+}
+
+QEvent* timeout()
+{
+    return new Receiver::ConnectFailureConnectTimeoutEvent();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Roads, WhileASessionsErrorBoxIsOpen,
-    ::testing::Values(DuringTheBoxCase{"Destroy",
-                                       [](UIDirector& director, Receiver::ReceiverSession*& session) {
-                                           director.deactivateSession(*session);
-                                           delete session;
-                                           session = nullptr;
-                                       }},
-                      DuringTheBoxCase{"Disconnect",
+    ::testing::Values(DuringTheBoxCase{"Destroy", timeout, destroyAsAutomationDoes},
+                      DuringTheBoxCase{"Disconnect", timeout,
                                        [](UIDirector&, Receiver::ReceiverSession*& session) {
                                            session->disconnect(EmbeddedDisconnectReason::ClosedByController);
                                            EXPECT_FALSE(session->isConnected());
                                        }},
-                      DuringTheBoxCase{"MainWindowClose",
+                      DuringTheBoxCase{"MainWindowClose", timeout,
                                        [](UIDirector& director, Receiver::ReceiverSession*&) {
                                            ASSERT_NE(director.mainWindow(), nullptr);
                                            EXPECT_TRUE(director.mainWindow()->close())
                                                << "no session is up: no question, the program ends";
-                                       }}),
+                                       }},
+                      DuringTheBoxCase{"RefusedThenDestroy", [] { return new Receiver::ConnectRefusedEvent(kRefusal); },
+                                       destroyAsAutomationDoes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failure a connect thread reports (expired credentials) waits there for the person's answer,
