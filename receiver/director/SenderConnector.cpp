@@ -7,6 +7,7 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
 #include "utilities/ThreadChecker.h"
+#include "utilities/ThreadStopFlag.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -25,6 +26,10 @@ struct SenderConnector::Walk {
     // The session the walk calls now, under the connector's lock: forget waits until it is
     // another. A forgotten session's entries are null from then on.
     IReceiverSession* current = nullptr;
+    // Raised when the current session is forgotten; the walk's thread installs it as its stop
+    // (Utilities::ThreadStopFlag), so that what the session waits for on the UI thread there (a
+    // failure's box) is given up and forget does not wait for the person's answer.
+    std::atomic<bool> currentForgotten{false};
     // The verdict asked and not yet taken, under the connector's lock.
     std::shared_ptr<Verdict> pending;
 };
@@ -92,6 +97,7 @@ void SenderConnector::connectAll(ConnectList list)
         m_walks.push_back(std::move(walk));
     }
     started.thread = std::thread([this, &started] {
+        const Utilities::ThreadStopFlag::Scope stopScope(started.currentForgotten);
         connect(started);
         started.ended = true;
     });
@@ -170,6 +176,9 @@ void SenderConnector::forget(IReceiverSession& session)
             if (walk->pending && walk->pending->session == &session) {
                 walk->pending->abandoned = true;
             }
+            if (walk->current == &session) {
+                walk->currentForgotten = true;
+            }
         }
     }
     m_answered.notify_all();
@@ -195,6 +204,7 @@ IReceiverSession* SenderConnector::enter(Walk& walk, std::size_t index)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     walk.current = walk.list[index].first;
+    walk.currentForgotten = false;
     return walk.current;
 }
 

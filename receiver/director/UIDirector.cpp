@@ -10,6 +10,7 @@
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "utilities/Exception.h"
+#include "utilities/HandlerScope.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/connection/IceFacade.h"
@@ -572,7 +573,12 @@ void UIDirector::deleteDisplayViewWindow(IDisplayViewWindow* window)
             }
         }
     }
-    delete window;
+    // A window whose close asks its question is deleted once the answer has been taken: the
+    // question's loop runs this, and the answer is written into the window.
+    if (Utilities::HandlerScope::isRunning(window)) {
+        window->hide();
+    }
+    Utilities::HandlerScope::deleteWhenIdle(window);
 }
 
 void UIDirector::showMainUI()

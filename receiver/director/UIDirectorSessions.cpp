@@ -11,6 +11,7 @@
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "utilities/Exception.h"
+#include "utilities/HandlerScope.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
 #include "utilities/ThreadChecker.h"
@@ -98,7 +99,7 @@ bool UIDirector::refreshDirectoryModeHostNames()
         const int id = session->getId();
         deactivateSession(*session);
         m_hostnames.erase(id);
-        delete session;
+        Utilities::HandlerScope::deleteWhenIdle(session);
     }
     m_sessions.clear();
     initSessions(static_cast<int>(hosts.size()));
@@ -115,7 +116,7 @@ void UIDirector::adoptSession(IReceiverSession* session)
     auto& slot = m_sessions[id];
     if (slot != nullptr && slot != session) {
         LOG_WARN("UIDirector::adoptSession - session " << id << " replaces an older session of that id");
-        delete slot;
+        Utilities::HandlerScope::deleteWhenIdle(slot);
     }
     slot = session;
 }

@@ -41,6 +41,9 @@ protected:
     // Sleeps for the pause unless stopped first; false when stopped.
     bool pauseUnlessStopped(std::chrono::milliseconds pause);
     void markEnded() { m_alive.store(false); }
+    // Raised by stop(); a run body installs it for its thread (Utilities::ThreadStopFlag), so
+    // that what the thread waits for on the UI thread is given up once the session ends.
+    const std::atomic<bool>& stopFlag() const { return m_stopped; }
 
     ReceiverSession& m_session;
 

@@ -3,6 +3,7 @@
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/SessionExceptions.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadStopFlag.h"
 #include "utilities/TransportProtocolMismatchException.h"
 
 #include <IceUtil/Exception.h>
@@ -12,6 +13,7 @@ namespace Receiver {
 void ReceiverSession::ConnectThread::run()
 {
     {
+        const Utilities::ThreadStopFlag::Scope stopScope(stopFlag());
         std::lock_guard<std::mutex> lock(m_session.connectMutex());
         try {
             body();

@@ -84,7 +84,8 @@ bool ReceiverSession::postCustomEvent(QEvent* event)
         }
     }
     // Deleted on the UI thread after its event, if still pending, has been delivered (or dropped
-    // with the application's queue); never here, where its handler may be running.
+    // with the application's queue), and after its dispatch has returned, which a nested loop of
+    // the dispatch may be running; never here.
     receiver->deleteLater();
     if (failure) {
         std::rethrow_exception(failure);

@@ -2,6 +2,7 @@
 
 #include "receiver/session/SessionEvents.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadStopFlag.h"
 
 #include <IceUtil/Exception.h>
 
@@ -15,6 +16,7 @@ ReceiverSession::ReconnectThread::ReconnectThread(ReceiverSession& session, std:
 void ReceiverSession::ReconnectThread::run()
 {
     {
+        const Utilities::ThreadStopFlag::Scope stopScope(stopFlag());
         std::lock_guard<std::mutex> lock(m_session.connectMutex());
         try {
             body();

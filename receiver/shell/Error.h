@@ -21,7 +21,9 @@ public:
     using ErrorId = unsigned;
 
     // Shows the message of id. Any thread. Asynchronous: posts it and returns. Synchronous: returns
-    // once the box has been answered (or the UI event loop has ended). The parent may be null.
+    // once the box has been answered (or the UI event loop has ended, or the calling thread's work
+    // was stopped), except under a handler of a session, view or window on the UI thread, where it
+    // returns once the box is shown (ErrorHandler::displaySyncMessage). The parent may be null.
     static void error(ErrorId id, QWidget* parent, bool asynchronous);
     // Shows a media-graph message (or, for LAST_ID and above, the free text). Never waits for
     // the box when called off the UI thread. closed, when given, runs once the box has been

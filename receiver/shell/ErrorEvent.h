@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace Receiver {
 
@@ -30,6 +31,9 @@ public:
     int getMessageId() const { return m_messageId; }
     const QString& getText() const { return m_text; }
     bool isErrorId() const { return m_isErrorId; }
+    // Hands over what is to run once the message is over, for a box that outlives the event; the
+    // event then runs nothing when it is freed.
+    std::function<void()> takeClosed() { return std::exchange(m_closed, {}); }
 
 private:
     int m_messageId;

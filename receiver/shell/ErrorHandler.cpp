@@ -6,8 +6,10 @@
 
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "utilities/CustomEventInvoker.h"
+#include "utilities/HandlerScope.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/ThreadChecker.h"
+#include "utilities/ThreadStopFlag.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -15,6 +17,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace Receiver {
@@ -64,12 +69,21 @@ QWidget* ErrorHandler::iconParent()
 
 void ErrorHandler::customEvent(QEvent* event)
 {
-    if (event->type() == static_cast<QEvent::Type>(Utilities::CustomEvent<ErrorEvent>::_eventId)) {
-        displayMessage(*static_cast<ErrorEvent*>(event));
+    if (event->type() != static_cast<QEvent::Type>(Utilities::CustomEvent<ErrorEvent>::_eventId)) {
+        return;
     }
+    auto& error = *static_cast<ErrorEvent*>(event);
+    // Handed over at once under a handler of a session, view or window (a message of its own), or
+    // delivered in a nested loop such a handler runs: a loop of the box here would run that
+    // object's next events, or its end, under the handler.
+    if (Utilities::HandlerScope::anyRunning()) {
+        displayMessageWithoutWaiting(error, error.takeClosed());
+        return;
+    }
+    displayMessage(error);
 }
 
-void ErrorHandler::displayMessage(const ErrorEvent& event)
+TavixMessageBox* ErrorHandler::makeBox(const ErrorEvent& event)
 {
     TELVANE_ASSERT_UI_THREAD();
     ReceiverProgramInfo* info = ReceiverProgramInfo::Instance();
@@ -88,6 +102,12 @@ void ErrorHandler::displayMessage(const ErrorEvent& event)
         LOG_INFO("ErrorHandler::displayMessage - message " << event.getMessageId() << " shown");
         Error::setupNewMessageBox(box, event);
     }
+    return box;
+}
+
+void ErrorHandler::displayMessage(const ErrorEvent& event)
+{
+    TavixMessageBox* box = makeBox(event);
     // Returns once the person has closed the box.
     box->show();
     LOG_DEBUG("ErrorHandler::displayMessage - "
@@ -95,11 +115,108 @@ void ErrorHandler::displayMessage(const ErrorEvent& event)
               << (event.isErrorId() ? static_cast<int>(event.getErrorId()) : event.getMessageId()) << " closed");
 }
 
+void ErrorHandler::displayMessageWithoutWaiting(const ErrorEvent& event, std::function<void()> closed)
+{
+    TavixMessageBox* box = makeBox(event);
+    const bool isErrorId = event.isErrorId();
+    const int id = isErrorId ? static_cast<int>(event.getErrorId()) : event.getMessageId();
+    connect(box, &QObject::destroyed, [isErrorId, id, closed] {
+        LOG_DEBUG("ErrorHandler::displayMessage - " << (isErrorId ? "error " : "message ") << id << " closed");
+        if (!closed) {
+            return;
+        }
+        try {
+            closed();
+        } catch (...) {
+            LOG_ERROR("ErrorHandler: the closing action of " << (isErrorId ? "error " : "message ") << id << " failed");
+        }
+    });
+    box->showModalWithoutWaiting();
+}
+
 void ErrorHandler::displaySyncMessage(unsigned errorId, QWidget* parent)
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() != application->thread()) {
+        waitForAnsweredBox(errorId, parent);
+        return;
+    }
+    if (Utilities::HandlerScope::anyRunning()) {
+        ErrorHandler* handler = instance();
+        if (handler != nullptr) {
+            handler->displayMessageWithoutWaiting(ErrorEvent(errorId, parent));
+        }
+        return;
+    }
     SynchronousMessageHandler request(errorId, parent);
     Utilities::CustomEventInvoker::invoke(&request, new ErrorEvent(errorId, parent));
     if (!request.wait()) {
+        LOG_WARN("error " << errorId << " was not shown: the user interface has ended");
+    }
+}
+
+namespace {
+
+// The answer a thread off the UI waits for; the box's end or the UI loop's end raises it.
+struct BoxAnswer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool loopEnded = false;
+
+    void raise(bool BoxAnswer::*flag)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+void ErrorHandler::waitForAnsweredBox(unsigned errorId, QWidget* parent)
+{
+    ErrorHandler* handler = instance();
+    if (handler == nullptr || QCoreApplication::closingDown()) {
+        return;
+    }
+    // The box holds nothing of this thread: the answer is shared, so a wait given up leaves a box
+    // that still has somewhere to report to.
+    const auto answer = std::make_shared<BoxAnswer>();
+    const QPointer<QWidget> owner(parent);
+    const QMetaObject::Connection quitting =
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [answer] { answer->raise(&BoxAnswer::loopEnded); });
+    QMetaObject::invokeMethod(
+        handler,
+        [handler, errorId, owner, answer] {
+            handler->displayMessageWithoutWaiting(ErrorEvent(errorId, owner.data()),
+                                                  [answer] { answer->raise(&BoxAnswer::answered); });
+        },
+        Qt::QueuedConnection);
+    bool stopped = false;
+    bool answered = false;
+    {
+        std::unique_lock<std::mutex> lock(answer->mutex);
+        while (!answer->answered && !answer->loopEnded) {
+            answer->changed.wait_for(lock, std::chrono::milliseconds(80));
+            if (QCoreApplication::closingDown()) {
+                break;
+            }
+            // A connect of a session that is ending: its end waits for this thread.
+            if (Utilities::ThreadStopFlag::isRaised()) {
+                stopped = true;
+                break;
+            }
+        }
+        answered = answer->answered;
+    }
+    QObject::disconnect(quitting);
+    if (stopped) {
+        LOG_INFO("error " << errorId << " stays open; its connect has ended and no longer waits for the answer");
+    } else if (!answered) {
         LOG_WARN("error " << errorId << " was not shown: the user interface has ended");
     }
 }

@@ -21,6 +21,7 @@
 #include "receiver/view/GeometryUpdateEvent.h"
 
 #include "utilities/CxxConvert.h"
+#include "utilities/HandlerScope.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/ThreadChecker.h"
 
@@ -728,12 +729,16 @@ void DisplayViewWindow::slotDisconnected()
 bool DisplayViewWindow::promptForDisconnectAndGetResponse()
 {
     TELVANE_ASSERT_UI_THREAD();
+    // The question waits in a loop of its own, in which the session may end and its window be
+    // let go: the window goes once the answer has been written into it.
+    Utilities::HandlerScope scope(this);
     m_disconnected = m_panel != nullptr && m_panel->promptForDisconnectAndGetResponse(false);
     return m_disconnected;
 }
 
 void DisplayViewWindow::closeEvent(QCloseEvent* event)
 {
+    Utilities::HandlerScope scope(this);
     if (m_windowMode == WindowMode::bordered) {
         saveWindowPosition();
     }

@@ -7,16 +7,22 @@
 #include "receiver/globals/Globals.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ReceiverSession.h"
+#include "receiver/shell/Error.h"
 #include "receiver/shell/testing/IdleApplication.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +134,29 @@ private:
     std::mutex m_dialLock;
     std::condition_variable m_dialStopped;
     int m_stops = 0;
+};
+
+// A session whose sign-in fails on the walk's thread with a failure the person must answer (its
+// box is shown from there, as the director shows expired credentials), and which the test drops
+// while the box is open.
+class BoxedDialSession : public Receiver::ReceiverSession {
+public:
+    explicit BoxedDialSession(CallLog& log) : ReceiverSession(nullptr, "BoxedDialSession"), m_log(log) {}
+    bool isConnected() const override { return false; }
+    bool isConnecting() override { return false; }
+    void connectAsync() override {}
+    bool connectToSender() override
+    {
+        m_log.note("dial");
+        Receiver::Error::error(7, nullptr, false);
+        m_log.note("dial returned");
+        return false;
+    }
+    void stopDial() override {}
+    void finishConnection() override { m_log.note("gate"); }
+
+private:
+    CallLog& m_log;
 };
 
 // A director whose sessions a test hands in; it deletes them as it deletes its own.
@@ -424,6 +453,46 @@ TEST_F(SessionLookupTest, DisconnectAllClosesTheConnectedSessionsWithReason3)
 // perhaps while the connector dials it: the dial is stopped within a person's action bound and the
 // deleted session is never called again. After a Destroy the walk goes on to the next session;
 // after a Stop the director ends at once.
+// The walk's thread waits for the answer to its session's failure box; automation drops the
+// session meanwhile: the drop does not wait for the person, the walk gives up waiting and leaves
+// the session, and the box stays until it is answered.
+TEST_F(SessionLookupTest, ADropWhileTheDialWaitsForItsErrorBoxLetsTheDialGo)
+{
+    CallLog log;
+    Receiver::Globals::directoryModeReceiver = true;
+    Receiver::Globals::isShowGuiDialogs = true;
+    auto& director = makeDirector("");
+    director.addSession(new BoxedDialSession(log));
+    director.setHostnames({"host1"});
+    const auto openBox = []() -> TavixMessageBox* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<TavixMessageBox*>(widget);
+            if (box != nullptr && box->isVisible()) {
+                return box;
+            }
+        }
+        return nullptr;
+    };
+    director.connectAll();
+    QElapsedTimer clock;
+    clock.start();
+    while (openBox() == nullptr && !clock.hasExpired(20000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QPointer<TavixMessageBox> box(openBox());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), Receiver::Error::getErrorString(7));
+    clock.restart();
+    director.dropSession(director.getSessions().front());
+    EXPECT_LT(clock.elapsed(), 1000) << "the drop waited for the person's answer";
+    EXPECT_EQ(log.calls(), (std::vector<std::string>{"dial", "dial returned"}));
+    ASSERT_TRUE(box) << "the box stays for the person";
+    box->body()->okPB->click();
+    // The box deletes itself later, from a running event loop.
+    EXPECT_TRUE(Utilities::Testing::processEventsUntil([&] { return box.isNull(); }));
+    director.senderConnector().stop();
+}
+
 struct DroppedDialCase {
     const char* name;
     bool directorEnds;

@@ -152,6 +152,62 @@ INSTANTIATE_TEST_SUITE_P(Rows, ClosingTheDisplayWindow,
                                            WindowCloseCase{"Confirmed", "1", true, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The session ends (automation's Destroy: detached from the director, then deleted) while the
+// window's disconnect question is open, by its close or by the setup-mode key C: the window the
+// answer is written into is deleted once the question has returned, and the session's end stands.
+struct EndDuringQuestionCase {
+    const char* name;
+    std::function<void(UIDirector&, IDisplayViewWindow&)> ask;
+};
+
+class EndingTheSessionDuringTheQuestion : public SessionWindowTest,
+                                          public ::testing::WithParamInterface<EndDuringQuestionCase> {};
+
+TEST_P(EndingTheSessionDuringTheQuestion, DeletesTheWindowOnceTheAnswerIsTaken)
+{
+    set("IsDisconnectWarningEnabled", "1");
+    showConnected();
+    ASSERT_TRUE(m_window->hasFocus());
+    const QPointer<QWidget> window(m_window);
+    bool windowLivedThroughTheQuestion = false;
+    int asked = 0;
+    QTimer person;
+    person.setInterval(20);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<TavixMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible() || box->objectName() != "disconnectPrompt") {
+                continue;
+            }
+            ++asked;
+            person.stop();
+            Receiver::IReceiverSession* session = m_director->getSession(0);
+            m_director->deactivateSession(*session);
+            delete session;
+            windowLivedThroughTheQuestion = !window.isNull();
+            box->onOkClicked();
+            return;
+        }
+    });
+    person.start();
+    // From the event loop, as the window manager's close and the person's key come.
+    IDisplayViewWindow* asking = m_window;
+    QTimer::singleShot(0, m_director.get(), [this, asking] { GetParam().ask(*m_director, *asking); });
+    EXPECT_TRUE(serveWindowEventsUntil([&] { return asked == 1 && window.isNull(); }))
+        << "the window goes after the answer";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(windowLivedThroughTheQuestion);
+    EXPECT_TRUE(m_director->getDisplayViewWindows().empty());
+    EXPECT_EQ(disconnects(), 0) << "nothing is left to disconnect";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, EndingTheSessionDuringTheQuestion,
+    ::testing::Values(EndDuringQuestionCase{"Close", [](UIDirector&, IDisplayViewWindow& window) { window.close(); }},
+                      EndDuringQuestionCase{"SetupModeKeyC", [](UIDirector& director,
+                                                                IDisplayViewWindow&) { director.slotQuasiKey(8); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionWindowTest, TheSetupModeKeyCAsksAndDisconnectsTheWindowInFront)
 {
     set("IsDisconnectWarningEnabled", "1");

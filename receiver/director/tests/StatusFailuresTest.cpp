@@ -9,11 +9,13 @@
 #include "receiver/connection/contract/DisplayRefusal.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
+#include "receiver/session/SessionEvents.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/controlpanel/ZqStatusEvent.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -23,8 +25,10 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadStopFlag.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
+#include <IceUtil/Exception.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -542,6 +546,120 @@ TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInpu
     m_director->slotConnectionWarning(session);
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// A failed connect reaches the person through the session's event on the UI thread (its time-out
+// as an error of the table, a refused desktop as a message of its own): the box, modal and with
+// its text and OK, is open while the event's handling has returned, so what comes meanwhile
+// (automation's Destroy: detached, then deleted; its Disconnect; the main window's close) is not
+// held behind the box, and the box stays until it is answered.
+struct DuringTheBoxCase {
+    const char* name;
+    std::function<QEvent*()> event;
+    std::function<void(UIDirector&, Receiver::ReceiverSession*&)> act;
+};
+
+const char* const kRefusal = "a desktop of 65536 x 65536 exceeds the largest side of 32768";
+
+QString boxTextOf(const DuringTheBoxCase& c)
+{
+    return std::string(c.name).find("Refused") == std::string::npos
+               ? Receiver::Error::getErrorString(26)
+               : QString("Unable to connect to Sender.\n\nThe Sender's desktop was refused: %1.").arg(kRefusal);
+}
+
+class WhileASessionsErrorBoxIsOpen : public StatusFailuresTest,
+                                     public ::testing::WithParamInterface<DuringTheBoxCase> {};
+
+TEST_P(WhileASessionsErrorBoxIsOpen, TheEventHasBeenHandledAndTheBoxStays)
+{
+    Receiver::ReceiverSession* session = new SenderSession;
+    m_director->activateSession(*session);
+    startConnect();
+    OpenBoxWatcher boxes;
+    // Without a connect thread the poster returns at once; the event is delivered all the same.
+    QEvent* event = GetParam().event();
+    std::thread poster([session, event] {
+        try {
+            session->postCustomEvent(event);
+        } catch (const IceUtil::NullHandleException&) {
+        }
+    });
+    poster.join();
+    // A box that waited in a loop of its own would never let this pump return.
+    ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
+    GetParam().act(*m_director, session);
+    ASSERT_TRUE(boxes.boxes.front()) << "the box stays for the person";
+    TavixMessageBox* box = boxes.boxes.front().data();
+    EXPECT_EQ(box->text(), boxTextOf(GetParam()));
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(box->body()->okPB->isHidden());
+    EXPECT_TRUE(box->body()->cancelPB->isHidden());
+    box->body()->okPB->click();
+    EXPECT_TRUE(spinUntil([&] { return boxes.boxes.front().isNull(); }));
+    // The main window's close takes the control panel with it.
+    if (m_director->controlPanel() != nullptr) {
+        EXPECT_TRUE(panel().connectPB->isEnabled());
+    }
+}
+
+void destroyAsAutomationDoes(UIDirector& director, Receiver::ReceiverSession*& session)
+{
+    director.deactivateSession(*session);
+    delete session;
+    session = nullptr;
+}
+
+QEvent* timeout()
+{
+    return new Receiver::ConnectFailureConnectTimeoutEvent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, WhileASessionsErrorBoxIsOpen,
+    ::testing::Values(DuringTheBoxCase{"Destroy", timeout, destroyAsAutomationDoes},
+                      DuringTheBoxCase{"Disconnect", timeout,
+                                       [](UIDirector&, Receiver::ReceiverSession*& session) {
+                                           session->disconnect(EmbeddedDisconnectReason::ClosedByController);
+                                           EXPECT_FALSE(session->isConnected());
+                                       }},
+                      DuringTheBoxCase{"MainWindowClose", timeout,
+                                       [](UIDirector& director, Receiver::ReceiverSession*&) {
+                                           ASSERT_NE(director.mainWindow(), nullptr);
+                                           EXPECT_TRUE(director.mainWindow()->close())
+                                               << "no session is up: no question, the program ends";
+                                       }},
+                      DuringTheBoxCase{"RefusedThenDestroy", [] { return new Receiver::ConnectRefusedEvent(kRefusal); },
+                                       destroyAsAutomationDoes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure a connect thread reports (expired credentials) waits there for the person's answer,
+// until the connect is stopped because its session ends: the thread then goes on, its stopper no
+// longer held behind the box, which stays until it is answered.
+TEST_F(StatusFailuresTest, AConnectThreadGivesUpWaitingForItsBoxWhenItsConnectIsStopped)
+{
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    startConnect();
+    OpenBoxWatcher boxes;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> returned{false};
+    std::thread connectThread([&] {
+        const Utilities::ThreadStopFlag::Scope scope(stopped);
+        emit session->signalExpiredCredentials(*session);
+        returned = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return boxes.boxes.size() == 1 && boxes.boxes.front(); }));
+    EXPECT_FALSE(returned.load()) << "the thread waits for the answer while its connect goes on";
+    stopped = true;
+    EXPECT_TRUE(spinUntil([&] { return returned.load(); }));
+    connectThread.join();
+    ASSERT_TRUE(boxes.boxes.front());
+    EXPECT_EQ(boxes.boxes.front()->text(), Receiver::Error::getErrorString(7));
+    boxes.boxes.front()->body()->okPB->click();
+    EXPECT_TRUE(spinUntil([&] { return boxes.boxes.front().isNull(); }));
+    m_director->deactivateSession(*session);
+    delete session;
 }
 
 TEST_F(StatusFailuresTest, ConnectWithoutAnySessionIsAnsweredAsAFailedConnect)

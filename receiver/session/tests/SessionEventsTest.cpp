@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <string>
@@ -380,6 +381,51 @@ TEST_F(WatchedSession, APosterWhoseThreadWasStoppedReturnsWhileTheUiThreadIsBusy
     EXPECT_FALSE(poster.get());
     // Delivered late, it still reaches the living session.
     ASSERT_TRUE(pumpUntil([&] { return m_spies["signalDnsLookupFailed"]->count() == 1; }));
+}
+
+// A handler of one event waits in a loop of its own (as a box or a wait of the old kind did), and
+// the session's next event comes meanwhile, as a reconnect's does: it is handled in that loop, and
+// both posters learn that their event was handled.
+TEST_F(WatchedSession, AnEventComingWhileAHandlerOfTheLastWaitsInALoopIsHandledThere)
+{
+    ReceiverSession& session = *m_session;
+    bool handledInTheLoop = false;
+    bool secondHandled = false;
+    QObject::connect(&session, &IReceiverSession::signalConnectTimeout, [&](IReceiverSession&) {
+        auto second =
+            std::async(std::launch::async, [&] { return session.postCustomEvent(new ConnectFailureDnsLookupEvent()); });
+        handledInTheLoop = pumpUntil([&] { return second.wait_for(0s) == std::future_status::ready; });
+        secondHandled = second.get();
+    });
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectFailureConnectTimeoutEvent()); }));
+    EXPECT_TRUE(handledInTheLoop);
+    EXPECT_TRUE(secondHandled);
+    EXPECT_EQ(firedQt(), (std::map<std::string, int>{{"signalConnectTimeout", 1}, {"signalDnsLookupFailed", 1}}));
+}
+
+// The poster stops waiting (its connect is stopped, as a window's close or a Disconnect stops it)
+// while the handler waits in a loop of its own: its request to delete the event's receiver, which
+// that loop meets, waits until the dispatch has returned.
+TEST_F(WatchedSession, APosterThatStopsWhileTheHandlerWaitsInALoopLeavesTheReceiverUntilItReturns)
+{
+    ReceiverSession& session = *m_session;
+    bool posterReturned = false;
+    std::atomic<bool> posterDone{false};
+    QObject::connect(&session, &IReceiverSession::signalConnectTimeout, [&](IReceiverSession&) {
+        session.connectReconnectThread()->stop();
+        posterReturned = pumpUntil([&] { return posterDone.load(); });
+        // The deletion the poster asked for on its way out is queued by now.
+        QCoreApplication::processEvents();
+    });
+    auto poster = std::async(std::launch::async, [&] {
+        const bool handled = session.postCustomEvent(new ConnectFailureConnectTimeoutEvent());
+        posterDone = true;
+        return handled;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return poster.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_FALSE(poster.get()) << "it stopped before the event was handled";
+    EXPECT_TRUE(posterReturned);
+    EXPECT_EQ(firedQt(), (std::map<std::string, int>{{"signalConnectTimeout", 1}}));
 }
 
 TEST_F(SessionFixture, AnEventOfASessionWithoutAConnectThreadIsAnIceNullHandleError)

@@ -190,6 +190,16 @@ void TavixMessageBox::show()
     loop->exec();
 }
 
+void TavixMessageBox::showModalWithoutWaiting()
+{
+    setFocus();
+    raise();
+    fitToMessage();
+    centreOnScreen();
+    TavixMainWindow::show();
+    m_body->okPB->setFocus();
+}
+
 void TavixMessageBox::showWithoutWaiting()
 {
     setModal(false);

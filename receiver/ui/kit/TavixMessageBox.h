@@ -44,6 +44,9 @@ public:
     // The same for a notice the person may read while going on with the other windows: the box is
     // not modal, and this returns once it is shown; it deletes itself when closed.
     void showWithoutWaiting();
+    // As show(), modal alike, but returns once the box is shown, for a caller that must not wait
+    // in a loop; it deletes itself when closed, and the answer comes by the signals alone.
+    void showModalWithoutWaiting();
 
     QMessageBox::Icon iconKind() const { return m_icon; }
     QString heading() const;

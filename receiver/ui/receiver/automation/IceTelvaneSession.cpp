@@ -9,6 +9,7 @@
 #include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
 #include "utilities/Exception.h"
+#include "utilities/HandlerScope.h"
 #include "utilities/Log/LogStream.h"
 
 #include <map>
@@ -60,7 +61,8 @@ private:
 std::map<int, IIcePamMessageStyle> ToIIcePamMessageStyle::style_;
 
 // Deletes the session on the UI thread, whose object it is, detaching it from the user interface
-// first in the same step if that has not happened yet. When the user interface has ended, a
+// first in the same step if that has not happened yet; a handler of the session still on the
+// stack returns first. When the user interface has ended, a
 // session still attached is left to the director, which deletes it with its own: no list ever
 // keeps a session deleted behind its back.
 void deleteOnUiThread(Receiver::IUiDirector* director, const std::shared_ptr<std::atomic<bool>>& detached,
@@ -70,7 +72,13 @@ void deleteOnUiThread(Receiver::IUiDirector* director, const std::shared_ptr<std
             if (!detached->exchange(true)) {
                 director->deactivateSession(*session);
             }
-            delete session;
+            // This may run in a nested event loop of one of the session's own handlers, which
+            // goes on with the session once the loop returns.
+            if (Utilities::HandlerScope::isRunning(session)) {
+                LOG_INFO("IceTelvaneSession: session " << session->getId()
+                                                       << " is deleted once its handler on the stack has returned");
+            }
+            Utilities::HandlerScope::deleteWhenIdle(session);
         })) {
         LOG_WARN("IceTelvaneSession: the user interface has ended; the session is left to the director");
     }

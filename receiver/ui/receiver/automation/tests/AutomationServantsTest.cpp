@@ -14,6 +14,7 @@
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/ReceiverSession.h"
+#include "receiver/session/SessionEvents.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -21,7 +22,9 @@
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
+#include <IceUtil/Exception.h>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -825,6 +828,41 @@ TEST_F(AutomationServantsTest, AnEndOfTheEventLoopDuringTheSessionsMakingWaitsFo
         session->Destroy();
         return 0;
     });
+}
+
+// A session's event handler waits in a loop of its own (as a box or a wait of the old kind did),
+// and the controller destroys the session meanwhile: the session goes once the handler has
+// returned, which goes on with it until then, and the event's receiver with it.
+TEST_F(AutomationServantsTest, ADestroyDuringANestedLoopOfASessionHandlerDeletesTheSessionOnceItReturns)
+{
+    start();
+    const OrvTelvane::IIceSessionPrx proxy = createSession();
+    auto& made = dynamic_cast<Receiver::ReceiverSession&>(session());
+    const QPointer<QObject> alive(&made);
+    Utilities::Testing::LogCapture log;
+    bool aliveAfterLoop = false;
+    int idAfterLoop = -1;
+    std::future<void> destroy;
+    QObject::connect(&made, &Receiver::IReceiverSession::signalConnectTimeout, [&](Receiver::IReceiverSession& s) {
+        destroy = std::async(std::launch::async, [&] { proxy->Destroy(); });
+        pumpUntil([&] { return log.anyLineHolds("is deleted once its handler on the stack has returned"); });
+        aliveAfterLoop = !alive.isNull();
+        idAfterLoop = s.getId();
+    });
+    // Posted as the connect thread posts it; without a connect thread the poster stops waiting at
+    // once and asks for the receiver's deletion while the event is still to come.
+    auto poster = std::async(std::launch::async, [&] {
+        try {
+            made.postCustomEvent(new Receiver::ConnectFailureConnectTimeoutEvent());
+        } catch (const IceUtil::NullHandleException&) {
+        }
+    });
+    pumpUntil([&] { return alive.isNull(); });
+    poster.get();
+    destroy.get();
+    EXPECT_TRUE(aliveAfterLoop);
+    EXPECT_GE(idAfterLoop, 0) << "the handler read its session after the loop";
+    EXPECT_TRUE(m_application.director.deactivated.load());
 }
 
 // Another local user cannot prove the secret, but can open connections: they are closed, and
