@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -603,9 +604,11 @@ TEST_F(DisplayViewTest, AConfirmationFirstSeenAtTheEndOfTheWaitCountsAsTimedOut)
         parts->session.displayWidth = c.senderWidth;
         parts->session.displayHeight = 1080;
         // Confirmed as soon as the wait's loop runs, before its first poll, which comes after the
-        // wait's whole (zero) time.
+        // wait's whole (zero) time. The confirmation belongs to this round: one the wait never
+        // got to goes with it.
+        QObject round;
         parts->session.onDisplayResolution = [&](const OrvDisplayInt::Displays&) {
-            QTimer::singleShot(0, [&] { parts->session.screenResolutionUpdated = true; });
+            QTimer::singleShot(0, &round, [&] { parts->session.screenResolutionUpdated = true; });
         };
         view->setResolutionUpdateTimeout(std::chrono::milliseconds(0));
         int width = 800, height = 600;
@@ -613,6 +616,7 @@ TEST_F(DisplayViewTest, AConfirmationFirstSeenAtTheEndOfTheWaitCountsAsTimedOut)
         EXPECT_TRUE(log.anyLineHolds("Wait for sender screen update timed out."));
         EXPECT_EQ(view->errors, c.errors);
         EXPECT_EQ(view->isMatchResolutionActive(), c.active);
+        parts->session.onDisplayResolution = nullptr;
     }
 }
 
