@@ -254,7 +254,25 @@ if [ "$way" = launcher ]; then
   printf '%s' "$theirs" | xclip -selection clipboard -i -display "$sender_display"
   receiver_pastes() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$theirs" ]; }
   until_true "the sender's copy in telvane's clipboard" receiver_pastes
-  echo "$row: the clipboard crossed both ways"
+  # Copies of many lines and of some megabytes, past what one X request carries, so that both
+  # displays' clients hand them over in pieces (INCR): each arrives byte for byte, its line ends
+  # those of the display it came from (the wire between carries CR LF).
+  lines_of() { yes "$1" | head -c $((3 * 1024 * 1024 + 17)); }
+  lines_of "copied beside telvane, one of many lines" >"$scratch/mine-large.txt"
+  xclip -selection clipboard -i <"$scratch/mine-large.txt"
+  sender_pastes_large() {
+    xclip -o -selection clipboard -display "$sender_display" >"$scratch/sender-pasted.txt" 2>/dev/null &&
+      cmp -s "$scratch/sender-pasted.txt" "$scratch/mine-large.txt"
+  }
+  until_true "telvane's large copy of many lines in the sender's clipboard" sender_pastes_large
+  lines_of "copied on the sender, one of many lines" >"$scratch/theirs-large.txt"
+  xclip -selection clipboard -i -display "$sender_display" <"$scratch/theirs-large.txt"
+  receiver_pastes_large() {
+    xclip -o -selection clipboard >"$scratch/receiver-pasted.txt" 2>/dev/null &&
+      cmp -s "$scratch/receiver-pasted.txt" "$scratch/theirs-large.txt"
+  }
+  until_true "the sender's large copy of many lines in telvane's clipboard" receiver_pastes_large
+  echo "$row: the clipboard crossed both ways, with copies of $(wc -c <"$scratch/mine-large.txt") bytes"
 fi
 if [ "$commands" = yes ]; then
   display_window || fail "no display window"
