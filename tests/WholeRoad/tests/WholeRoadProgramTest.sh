@@ -245,6 +245,22 @@ if [ "$way" = launcher ]; then
   selected() { [ "$(xclip -o -selection primary -display "$sender_display" 2>/dev/null)" = "$typed" ]; }
   until_true "the dragged selection on the sender's display" selected
   echo "$row: typed and selected through telvane on the sender's desktop"
+  # The cursor road: telvane's window shows the cursor the sender's X server shows where the
+  # sender's pointer is, the terminal's over the xterm and the root window's beside it.
+  cursor_of() { /usr/bin/python3 "$here/../testing/cursor-image.py" "$1"; }
+  same_cursor() {
+    sender_cursor=$(cursor_of "$sender_display") && [ "$sender_cursor" = "$(cursor_of "$DISPLAY")" ]
+  }
+  until_true "the cursor of the sender's xterm in telvane's display window" same_cursor
+  over_xterm=$sender_cursor
+  xdotool mousemove --sync --window "$window" $((width - 8)) 8
+  until_true "the sender's pointer beside the xterm" sender_pointer_at $((width - 8)) 8
+  until_true "the cursor of the sender's root window in telvane's display window" \
+    eval 'same_cursor && [ "$sender_cursor" != "$over_xterm" ]'
+  echo "$row: telvane's display window showed the sender's cursors ($over_xterm, then $sender_cursor)"
+  # The sender's display has no window manager: its keyboard goes to the window under its pointer.
+  xdotool mousemove --sync --window "$window" $((term_width - 4)) "$line_y"
+  until_true "the sender's pointer back over the xterm" sender_pointer_at $((term_width - 4)) "$line_y"
   # The clipboard both ways, through the real X clipboards of both displays.
   mine="copied beside telvane $row"
   printf '%s' "$mine" | xclip -selection clipboard -i
