@@ -277,7 +277,7 @@ void DisplayRequests::requestDisplayResolution(const OrvDisplayInt::Displays& di
         requestDisplayProperties(displays, std::move(done));
         return;
     }
-    LOG_DEBUG("Displays Found: " << displays.size());
+    LOG_DEBUG_FOR(kLayoutRequest, "Displays Found: " << displays.size());
     m_session.updateMinXY(displays);
     const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
     try {
@@ -289,7 +289,7 @@ void DisplayRequests::requestDisplayResolution(const OrvDisplayInt::Displays& di
         IceUtil::Handle<LayoutAnswer> answer = new LayoutAnswer(display, displays, done);
         display->begin_setDisplays(wireDisplays(displays), Ice::newCallback(answer, &LayoutAnswer::completed));
     } catch (const IceUtil::Exception& e) {
-        LOG_WARN(e << " (setDisplay)");
+        LOG_WARN_FOR(kLayoutRequest, e << " (setDisplay)");
         askSize(display, displays, std::move(done));
     }
 }

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -404,9 +405,10 @@ public slots:
     // check the address. UI thread.
     void slotConnectRefused(IReceiverSession& session, const QString& reason);
     // A display of a connected session that its connection's budget refused: the status line
-    // names it, and a box that is not modal says what was refused and why, with the figures; the
-    // connection and the other displays go on. While a session's box is open, its later refusals
-    // reach the status line only, so a sender cannot pile boxes up. UI thread.
+    // names it, and a box that is neither modal nor takes the keyboard from the window the person
+    // works in says what was refused and why, with the figures; the connection and the other
+    // displays go on. The box comes once a session: later refusals reach the status line only,
+    // so a sender cannot bring boxes up at will. UI thread.
     void slotDisplayRefused(IReceiverSession& session, const DisplayRefusal& refusal);
     // The text of that box.
     static QString displayRefusalText(const DisplayRefusal& refusal);
@@ -531,8 +533,8 @@ private:
     std::map<DisplayView*, IDisplayViewWindow*> m_viewWindows;
     std::map<int, DisplayView*> m_displayViews;
     std::map<int, IReceiverSession*> m_sessions;
-    // Each session's open box of a refused display (slotDisplayRefused); gone once closed.
-    std::map<int, QPointer<TavixMessageBox>> m_refusalBoxes;
+    // The sessions whose notice of a refused display was shown (slotDisplayRefused).
+    std::set<int> m_refusalNoticeShown;
     std::map<int, QString> m_hostnames;
     std::map<int, std::shared_ptr<InputSystemFacade>> m_inputFacades;
     std::map<int, AudioSession*> m_audioSessions;

@@ -211,13 +211,14 @@ void UIDirector::slotDisplayRefused(IReceiverSession& session, const DisplayRefu
 {
     TELVANE_ASSERT_UI_THREAD();
     m_statusHandler->displayRefused(refusal.display);
-    QPointer<TavixMessageBox>& open = m_refusalBoxes[session.getId()];
-    if (open) {
+    // A sender can start a new generation of its displays at will, each refused again: the person
+    // is told in a box once a session, and of the rest on the status line only.
+    if (!m_refusalNoticeShown.insert(session.getId()).second) {
         LOG_INFO("session " << session.getId() << ": display " << refusal.display
-                            << " refused while the box of an earlier refusal is open; shown on the status line");
+                            << " refused after this session's notice was shown; shown on the status line");
         return;
     }
-    open = Error::showNotice(displayRefusalText(refusal), m_controlPanel.data());
+    Error::showNotice(displayRefusalText(refusal), m_controlPanel.data());
 }
 
 void UIDirector::slotConnectionTypeMismatch(IReceiverSession&)

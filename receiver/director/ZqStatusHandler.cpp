@@ -94,17 +94,18 @@ void ZqStatusHandler::authenticationCancelled()
 
 void ZqStatusHandler::displayRefused(const std::string& display)
 {
-    issueStatusEvent(translated("Display Refused (%1)").arg(QString::fromUtf8(display.c_str())), STATUS_FINAL);
+    issueStatusEvent(translated("Display Refused (%1)").arg(QString::fromUtf8(display.c_str())), STATUS_FINAL, true);
 }
 
-void ZqStatusHandler::issueStatusEvent(const QString& text, StatusMessageType type)
+void ZqStatusHandler::issueStatusEvent(const QString& text, StatusMessageType type, bool givesWay)
 {
-    postStatusEvent(ZqStatusEvent(text.toUtf8().toStdString(), type));
+    postStatusEvent(ZqStatusEvent(text.toUtf8().toStdString(), type, givesWay));
 }
 
 void ZqStatusHandler::postStatusEvent(const ZqStatusEvent& event)
 {
     for (QObject* receiver : m_receivers) {
-        QCoreApplication::postEvent(receiver, new ZqStatusEvent(event.getStatus(), event.getStatusMessageType()));
+        QCoreApplication::postEvent(
+            receiver, new ZqStatusEvent(event.getStatus(), event.getStatusMessageType(), event.givesWay()));
     }
 }

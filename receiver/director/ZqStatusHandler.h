@@ -31,10 +31,11 @@ public:
     void connectTimeout();
     void dnsLookupFailed();
     void authenticationCancelled();
-    // A display of a connected session refused; display names it as the log does (UTF-8).
+    // A display of a connected session refused; display names it as the log does (UTF-8). The text
+    // gives way to any later one (ZqStatusEvent).
     void displayRefused(const std::string& display);
 
-    void issueStatusEvent(const QString& text, StatusMessageType type);
+    void issueStatusEvent(const QString& text, StatusMessageType type, bool givesWay = false);
     // Posts a copy of event to every receiver; the caller keeps event.
     void postStatusEvent(const ZqStatusEvent& event);
 

@@ -27,6 +27,10 @@ namespace {
 // is cheap to send, and prefetched updates would only queue behind it.
 constexpr int kCopyRateForSingleRequest = 6;
 
+// The prefetch answer's lines carry the name of the question they answer, as when it waited for
+// the sender itself.
+const char* const kPrefetchQuestion = "Receiver::ReceiverSession::setMaxImageUpdateRequests";
+
 std::string codecText(LegacyProtocol::ImageCodec codec)
 {
     return Cxx::getParser<LegacyProtocol::ImageCodec>().toString(codec);
@@ -242,12 +246,13 @@ void ReceiverSession::applyPrefetchAnswer(int count, ImagePrefetchQuestion::Answ
     switch (answer) {
     case ImagePrefetchQuestion::Answer::Supported:
         m_allowedImageRequests = m_maxImageRequests = count;
-        LOG_DEBUG("Image prefetch is supported. Maximum image update requests: " << m_allowedImageRequests);
+        LOG_DEBUG_FOR(kPrefetchQuestion,
+                      "Image prefetch is supported. Maximum image update requests: " << m_allowedImageRequests);
         break;
     case ImagePrefetchQuestion::Answer::Declined:
         break;
     case ImagePrefetchQuestion::Answer::Missing:
-        LOG_DEBUG("Image prefetch is not supported");
+        LOG_DEBUG_FOR(kPrefetchQuestion, "Image prefetch is not supported");
         m_allowedImageRequests = m_maxImageRequests = 1;
         break;
     case ImagePrefetchQuestion::Answer::Failed:

@@ -12,7 +12,8 @@ class ISystemInterface;
 // The catalogue of every video component the library can build: capturers, decoders, encoders,
 // image processors and media creators, each kind numbered separately (one number may name a
 // decoder and an encoder at once), the codecs that registered decoders and encoders state, filed
-// under their codec keys, and the creator of the capture side's cursor. Plug-ins receive it to
+// under their codec keys, and the creator of the capture side's cursor (a plug-in's, else the
+// built-in one). Plug-ins receive it to
 // register their components; the queries and the factory read it. The slot order is part of the
 // plug-in contract.
 //
@@ -48,4 +49,9 @@ public:
     virtual void removeImageProcessor(unsigned int id) = 0;
     // The host's system interface, not owned; null when the registry was made without one.
     virtual ISystemInterface* getSystemInterface() const = 0;
+    // The platform's cursor from now on: a capturer plug-in that reads a platform's screen brings
+    // the creator of that platform's cursor, which getCursorCreator then answers in place of the
+    // built-in one. A later creator replaces an earlier one; an empty pointer throws
+    // Utilities::Exception. Last: older plug-ins know the slots above only.
+    virtual void registerCursorCreator(std::shared_ptr<ICursorCreator> creator) = 0;
 };

@@ -95,7 +95,15 @@ const IVideoComponentRegistry::CodecMap& VideoComponentRegistry::getRegisteredCo
 
 std::shared_ptr<ICursorCreator> VideoComponentRegistry::getCursorCreator() const
 {
+    if (m_cursorCreator)
+        return m_cursorCreator;
     return std::make_shared<CursorCreator<NullCursor>>();
+}
+
+void VideoComponentRegistry::registerCursorCreator(std::shared_ptr<ICursorCreator> creator)
+{
+    requireComponent(creator, "VideoComponentRegistry::registerCursorCreator", "Invalid creator ptr");
+    m_cursorCreator = std::move(creator);
 }
 
 unsigned int VideoComponentRegistry::registerCapturer(std::shared_ptr<CapturerMetaData> capturer)
@@ -158,6 +166,7 @@ void VideoComponentRegistry::clear()
     m_media.clear();
     m_imageProcessors.clear();
     m_codecs.clear();
+    m_cursorCreator.reset();
 }
 
 void VideoComponentRegistry::registerCapturers() {}

@@ -24,7 +24,7 @@ public:
     const MediaCreatorMap& getRegisteredMedia() const override;
     const ImageProcessorMap& getRegisteredImageProcessors() const override;
     const CodecMap& getRegisteredCodecs() const override;
-    // A new CursorCreator<NullCursor> on every call.
+    // The registered creator, else a new CursorCreator<NullCursor> on every call.
     std::shared_ptr<ICursorCreator> getCursorCreator() const override;
     unsigned int registerCapturer(std::shared_ptr<CapturerMetaData> capturer) override;
     unsigned int registerEncoder(std::shared_ptr<EncoderMetaData> encoder) override;
@@ -35,8 +35,10 @@ public:
     void removeDecoder(unsigned int id) override;
     void removeImageProcessor(unsigned int id) override;
     ISystemInterface* getSystemInterface() const override;
+    void registerCursorCreator(std::shared_ptr<ICursorCreator> creator) override;
 
-    // Empties every map, the codecs included; the next registration of each kind gets id 0.
+    // Empties every map, the codecs included, and forgets the registered cursor creator; the next
+    // registration of each kind gets id 0.
     void clear();
     // Register the built-ins of one kind (no capturer is built in).
     void registerCapturers();
@@ -55,4 +57,5 @@ private:
     MediaCreatorMap m_media;
     ImageProcessorMap m_imageProcessors;
     CodecMap m_codecs;
+    std::shared_ptr<ICursorCreator> m_cursorCreator;
 };

@@ -223,6 +223,24 @@ TEST_F(DisplayRequestsTest, ARefusedLayoutIsLoggedWithEveryDisplaysSize)
               1u);
 }
 
+// Every line of a layout request bears the request's name: the count of displays it sends, and the
+// failure when the session has no display proxy to send them on (the single size then fails too).
+TEST_F(DisplayRequestsTest, ALayoutRequestsLinesBearItsName)
+{
+    LogCapture log(Utilities::Log::DEBUG);
+    requests().setDisplayResolution(sideBySide());
+    EXPECT_EQ(log.linesWith("Receiver::DisplayRequests::setDisplayResolution - Displays Found: 2").size(), 1u);
+
+    m_session.display = nullptr;
+    log.clear();
+    requests().setDisplayResolution(sideBySide());
+    EXPECT_EQ(log.linesWith("Receiver::DisplayRequests::setDisplayResolution - Displays Found: 2").size(), 1u);
+    const auto failures = log.linesWith("NullHandleException (setDisplay)");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures.front().find("WARN  - Receiver::DisplayRequests::setDisplayResolution - "), std::string::npos)
+        << failures.front();
+}
+
 TEST_F(DisplayRequestsTest, ALayoutTooLargeForTheWireIsNotSupportedAndNotSent)
 {
     sender().dropOperations({"setDisplays"});

@@ -7,8 +7,12 @@
 #              them down: the person is told so (the status line's connect-timeout text and error
 #              box 26, closed with Return), two windows show their desktops, and the one that is
 #              down leaves no window.
+#   readme     the README's directory-mode example as written: its two senders, their CA file and
+#              the directory file made by its lines in a folder laid out as the checkout (whose
+#              build/demo is this build), and telvane started with its arguments (the built program
+#              in place of scripts/run.sh, which builds one): both windows show their desktops.
 # Closing the main window then ends the program with status 0.
-# Usage: DirectorConnectProgramTest.sh <file|directory>
+# Usage: DirectorConnectProgramTest.sh <file|directory|readme>
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
 mode=$1
 require_tools xdotool xwininfo ffmpeg python3 openssl
@@ -61,6 +65,37 @@ directory)
            "Telvane.Session.$session.Password=secret" "Telvane.Session.$session.PasswordFormat=Clear")
   done
   args+=(-directory "$scratch/directory.txt")
+  expected=2
+  ;;
+readme)
+  width=640
+  height=400
+  checkout=$scratch/checkout
+  mkdir -p "$checkout/build"
+  ln -s "${simulator%/core/LegacyProtocol/Session/senderSimulatorProcess}" "$checkout/build/demo"
+  readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/README.md
+  # The example's lines up to telvane's start, and that start's arguments.
+  example=$(/usr/bin/python3 -c '
+import re, sys
+blocks = [b for b in re.findall(r"```\n(.*?)```", open(sys.argv[1]).read(), re.S) if "-directory two-senders.txt" in b]
+sys.exit("no directory-mode example in the README") if len(blocks) != 1 else print(blocks[0], end="")' "$readme") ||
+    fail "the README's directory-mode example: $example"
+  setup=$(sed '/^bash scripts\/run.sh /,$d' <<<"$example")
+  start=$(sed -n '/^bash scripts\/run.sh /,$p' <<<"$example" | sed -e ':a' -e '/\\$/N; s/\\\n//; ta')
+  [[ "$start" == "bash scripts/run.sh "* ]] || fail "the example does not start telvane with scripts/run.sh: $start"
+  cd "$checkout" || fail "no folder $checkout"
+  # Line by line in this shell, each sender's pipeline in a process group of its own, whose
+  # processes are tracked as soon as it starts.
+  set -m
+  while IFS= read -r line; do
+    eval "$line" || fail "the example's line failed: $line"
+    if [[ "$line" == *" &" ]]; then
+      for process in $(pgrep -g "$(jobs -p | tail -1)"); do track "$process"; done
+    fi
+  done <<<"$setup"
+  set +m
+  eval "args=(${start#bash scripts/run.sh })"
+  args+=(Telvane.Log.Level=DEBUG)
   expected=2
   ;;
 *)

@@ -119,12 +119,7 @@ protected:
         Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
         Receiver::Globals::isShowGuiDialogs = true;
-        Receiver::StatusWidget::Timing timing;
-        timing.showMs = 50;
-        timing.fadeStepMs = 2;
-        timing.pauseAfterFadeMs = 20;
-        timing.fadeSteps = 3;
-        Receiver::StatusWidget::setTiming(timing);
+        Receiver::StatusWidget::setTiming(statusTiming());
         m_director = std::make_unique<UIDirector>(1, nullptr, &m_application, false, nullptr);
     }
     void TearDown() override
@@ -133,6 +128,17 @@ protected:
         Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
         Receiver::StatusWidget::setTiming(Receiver::StatusWidget::Timing());
         PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    // The status line's cycle: each text shows for some 50 ms, and a fade is over at once.
+    virtual Receiver::StatusWidget::Timing statusTiming() const
+    {
+        Receiver::StatusWidget::Timing timing;
+        timing.showMs = 50;
+        timing.fadeStepMs = 2;
+        timing.pauseAfterFadeMs = 20;
+        timing.fadeSteps = 3;
+        return timing;
     }
 
     Receiver::ZqMainUI& panel() { return *m_director->controlPanel(); }
@@ -421,9 +427,10 @@ DisplayRefusal refusalOfBytes(const char* display)
 
 // A display refused on a connected session, told by the session's own connection on a decoder's
 // thread: the status line names it, and a box that is not modal says what was refused and why,
-// with its figures, while the UI thread goes on (the box is open and the test runs). While it is
-// open a second refusal reaches the status line only; once closed, the next shows its box. The
-// connection's other reports (recommendations 0 and 2) show nothing.
+// with its figures, while the UI thread goes on (the box is open and the test runs). Later
+// refusals of the session reach the status line only, while the box is open and after it was
+// closed (a sender may start new generations of its displays at will); another session's first
+// refusal shows its box. The connection's other reports (recommendations 0 and 2) show nothing.
 TEST_F(StatusFailuresTest, ARefusedDisplayTellsThePersonOnceWithoutStoppingTheUserInterface)
 {
     auto* session = new SenderSession;
@@ -467,6 +474,12 @@ TEST_F(StatusFailuresTest, ARefusedDisplayTellsThePersonOnceWithoutStoppingTheUs
     byDecoders.height = 1080;
     byDecoders.decoderLimit = 16;
     emit session->signalDisplayRefused(*session, byDecoders);
+    expectStatusLine(log, "Display Refused (slice 16)");
+    EXPECT_EQ(boxes.texts.size(), 1u) << "no second box in a session once the first was closed";
+
+    auto* other = new SenderSession;
+    m_director->activateSession(*other);
+    emit other->signalDisplayRefused(*other, byDecoders);
     ASSERT_TRUE(spinUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(boxes.texts.back().toStdString(),
               "A display of the Sender was refused: slice 16 would be one decoder past the 16 a connection may "
@@ -475,6 +488,50 @@ TEST_F(StatusFailuresTest, ARefusedDisplayTellsThePersonOnceWithoutStoppingTheUs
         boxes.boxes.back()->body()->okPB->click();
     }
     EXPECT_TRUE(shownErrors(log).empty()) << "no error of the table";
+}
+
+// A status line whose fade lasts long enough for a sender's burst of refusals to arrive in it,
+// where texts wait in the queue.
+class StatusFloodTest : public StatusFailuresTest {
+protected:
+    Receiver::StatusWidget::Timing statusTiming() const override
+    {
+        Receiver::StatusWidget::Timing timing = StatusFailuresTest::statusTiming();
+        timing.fadeStepMs = 100;
+        timing.fadeSteps = 30;
+        return timing;
+    }
+};
+
+// A sender that has thousands of displays refused (one a slice and generation, generations at
+// will) leaves one refusal text in the status line's queue, and the session's next text of another
+// kind shows as soon as the fade under way is over, not after every refusal's turn.
+TEST_F(StatusFloodTest, OneRefusalTextStandsForAnyNumberAndALaterTextIsNotHeldBehindThem)
+{
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    OpenBoxWatcher boxes;
+    Utilities::Testing::LogCapture log;
+    Receiver::StatusWidget& line = *panel().statusLine();
+    m_director->statusHandler().connected("h");
+    expectStatusLine(log, "Connected to h");
+    ASSERT_TRUE(spinUntil([&] { return line.isFading(); }));
+    for (int refusal = 0; refusal < 5000; ++refusal) {
+        emit session->signalDisplayRefused(*session, refusalOfBytes(refusal % 2 == 0 ? "slice 4" : "slice 5"));
+    }
+    m_director->statusHandler().disconnected("h");
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(line.isFading()) << "the texts were meant to arrive while the line fades";
+    EXPECT_EQ(line.queuedMessages(), 1) << "only the later text waits";
+    expectStatusLine(log, "Disconnected from h");
+    EXPECT_TRUE(log.linesWith("StatusWidget - status line: \"Display Refused").empty())
+        << "no refusal was left to show after the later text";
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    for (const QPointer<TavixMessageBox>& box : boxes.boxes) {
+        if (box) {
+            box->close();
+        }
+    }
 }
 
 // A sender's display name is shown as it is, never read as the text's own places.

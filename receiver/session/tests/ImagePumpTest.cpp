@@ -218,6 +218,26 @@ TEST_F(ImagePumpTest, APrefetchAnswerAfterASecondAndAHalfStillSetsTheMaximum)
     session.destroyRequestImageUpdateThread();
 }
 
+// The answer's lines bear the name of the question they answer, whenever the answer comes.
+TEST_F(ImagePumpTest, APrefetchAnswersLineBearsTheQuestionsName)
+{
+    sender().setImagePrefetch(true);
+    ReceiverSession& session = connectedSession();
+    LogCapture log(Utilities::Log::DEBUG);
+    session.setMaxImageUpdateRequests(4);
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
+    EXPECT_TRUE(log.anyLineHolds("Receiver::ReceiverSession::setMaxImageUpdateRequests - Image prefetch is supported. "
+                                 "Maximum image update requests: 4"));
+
+    sender().dropOperations({"isImagePrefetchEnabled"});
+    log.clear();
+    session.setMaxImageUpdateRequests(3);
+    ASSERT_TRUE(session.waitForPrefetchAnswers(10s));
+    EXPECT_TRUE(
+        log.anyLineHolds("Receiver::ReceiverSession::setMaxImageUpdateRequests - Image prefetch is not supported"));
+    EXPECT_EQ(session.imageRequestCounts().maximum, 1);
+}
+
 // A later count asked while an earlier question is still unanswered is the one that holds.
 TEST_F(ImagePumpTest, TheLatestCountWinsOverAnEarlierLateAnswer)
 {

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Receiver {
 
 namespace {
@@ -76,7 +78,11 @@ void StatusWidget::addStatusMessage(const ZqStatusEvent* event)
     if (event == nullptr) {
         return;
     }
-    m_queue.push_back({event->getStatus(), event->getStatusMessageType()});
+    // A text that gives way is final, so one still queued has not been shown yet: the later text
+    // says what is now the case.
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [](const Message& queued) { return queued.givesWay; }),
+                  m_queue.end());
+    m_queue.push_back({event->getStatus(), event->getStatusMessageType(), event->givesWay()});
     if (m_fading) {
         return;
     }

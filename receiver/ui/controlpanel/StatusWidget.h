@@ -43,8 +43,8 @@ public:
     StatusWidget(ZqMainUI* panel, QLabel* label);
     ~StatusWidget() override;
 
-    // Queues a copy of the event; outside a fade the line moves to a pending label first and the
-    // next text shows at once.
+    // Queues a copy of the event, in place of any queued text that gives way (ZqStatusEvent);
+    // outside a fade the line moves to a pending label first and the next text shows at once.
     void addStatusMessage(const ZqStatusEvent* event);
     // Moves the line to label, at once or, during a fade, with the next status text.
     void setStatusLabel(QLabel* label);
@@ -66,6 +66,7 @@ private:
     struct Message {
         std::string text;
         StatusMessageType type;
+        bool givesWay;
     };
 
     void checkStatusLabel();

@@ -203,10 +203,15 @@ void TavixMessageBox::showModalWithoutWaiting()
 void TavixMessageBox::showWithoutWaiting()
 {
     setModal(false);
+    // A notice comes while the person may be typing into another window: that window keeps the
+    // keyboard, so that no keystroke meant for it lands on the box (Space or Escape would close it).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     fitToMessage();
     centreOnScreen();
-    TavixMainWindow::show();
+    QMainWindow::show();
+    emit onShow();
     raise();
+    // OK is the box's focus for when the person turns to it.
     m_body->okPB->setFocus();
 }
 

@@ -42,7 +42,8 @@ public:
     // and waits in a modal loop until the box is destroyed.
     void show();
     // The same for a notice the person may read while going on with the other windows: the box is
-    // not modal, and this returns once it is shown; it deletes itself when closed.
+    // not modal, is shown without being activated (the active window keeps the keyboard focus),
+    // and this returns once it is shown; it deletes itself when closed.
     void showWithoutWaiting();
     // As show(), modal alike, but returns once the box is shown, for a caller that must not wait
     // in a loop; it deletes itself when closed, and the answer comes by the signals alone.

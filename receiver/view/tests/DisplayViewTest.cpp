@@ -655,6 +655,7 @@ TEST_F(DisplayViewTest, AConfirmationFirstSeenAtTheEndOfTheWaitCountsAsTimedOut)
         EXPECT_TRUE(log.anyLineHolds("Wait for sender screen update timed out."));
         EXPECT_EQ(view->errors, c.errors);
         EXPECT_EQ(view->isMatchResolutionActive(), c.active);
+        parts->session.onDisplayResolution = nullptr;
     }
 }
 

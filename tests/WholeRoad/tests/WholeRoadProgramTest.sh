@@ -245,6 +245,22 @@ if [ "$way" = launcher ]; then
   selected() { [ "$(xclip -o -selection primary -display "$sender_display" 2>/dev/null)" = "$typed" ]; }
   until_true "the dragged selection on the sender's display" selected
   echo "$row: typed and selected through telvane on the sender's desktop"
+  # The cursor road: telvane's window shows the cursor the sender's X server shows where the
+  # sender's pointer is, the terminal's over the xterm and the root window's beside it.
+  cursor_of() { /usr/bin/python3 "$here/../testing/cursor-image.py" "$1"; }
+  same_cursor() {
+    sender_cursor=$(cursor_of "$sender_display") && [ "$sender_cursor" = "$(cursor_of "$DISPLAY")" ]
+  }
+  until_true "the cursor of the sender's xterm in telvane's display window" same_cursor
+  over_xterm=$sender_cursor
+  xdotool mousemove --sync --window "$window" $((width - 8)) 8
+  until_true "the sender's pointer beside the xterm" sender_pointer_at $((width - 8)) 8
+  until_true "the cursor of the sender's root window in telvane's display window" \
+    eval 'same_cursor && [ "$sender_cursor" != "$over_xterm" ]'
+  echo "$row: telvane's display window showed the sender's cursors ($over_xterm, then $sender_cursor)"
+  # The sender's display has no window manager: its keyboard goes to the window under its pointer.
+  xdotool mousemove --sync --window "$window" $((term_width - 4)) "$line_y"
+  until_true "the sender's pointer back over the xterm" sender_pointer_at $((term_width - 4)) "$line_y"
   # The clipboard both ways, through the real X clipboards of both displays.
   mine="copied beside telvane $row"
   printf '%s' "$mine" | xclip -selection clipboard -i
@@ -254,7 +270,25 @@ if [ "$way" = launcher ]; then
   printf '%s' "$theirs" | xclip -selection clipboard -i -display "$sender_display"
   receiver_pastes() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$theirs" ]; }
   until_true "the sender's copy in telvane's clipboard" receiver_pastes
-  echo "$row: the clipboard crossed both ways"
+  # Copies of many lines and of some megabytes, past what one X request carries, so that both
+  # displays' clients hand them over in pieces (INCR): each arrives byte for byte, its line ends
+  # those of the display it came from (the wire between carries CR LF).
+  lines_of() { yes "$1" | head -c $((3 * 1024 * 1024 + 17)); }
+  lines_of "copied beside telvane, one of many lines" >"$scratch/mine-large.txt"
+  xclip -selection clipboard -i <"$scratch/mine-large.txt"
+  sender_pastes_large() {
+    xclip -o -selection clipboard -display "$sender_display" >"$scratch/sender-pasted.txt" 2>/dev/null &&
+      cmp -s "$scratch/sender-pasted.txt" "$scratch/mine-large.txt"
+  }
+  until_true "telvane's large copy of many lines in the sender's clipboard" sender_pastes_large
+  lines_of "copied on the sender, one of many lines" >"$scratch/theirs-large.txt"
+  xclip -selection clipboard -i -display "$sender_display" <"$scratch/theirs-large.txt"
+  receiver_pastes_large() {
+    xclip -o -selection clipboard >"$scratch/receiver-pasted.txt" 2>/dev/null &&
+      cmp -s "$scratch/receiver-pasted.txt" "$scratch/theirs-large.txt"
+  }
+  until_true "the sender's large copy of many lines in telvane's clipboard" receiver_pastes_large
+  echo "$row: the clipboard crossed both ways, with copies of $(wc -c <"$scratch/mine-large.txt") bytes"
 fi
 if [ "$commands" = yes ]; then
   display_window || fail "no display window"

@@ -18,8 +18,8 @@ namespace KinetraCaptureTesting {
 
 // What the capturer plug-ins register: the synthetic capturers ("SyntheticCapturer", every source
 // id, SyntheticScreen's pictures, and "SyntheticBackupCapturer" to name as the reliable one) and the X display capturer
-// ("XShmCapturer", the root window of $DISPLAY through shared memory). The plug-ins' entries call these; they live in
-// the test program, which exports them.
+// ("XShmCapturer", the root window of $DISPLAY through shared memory) with the cursor of that display (XFixesCursor).
+// The plug-ins' entries call these; they live in the test program, which exports them.
 void registerSyntheticCapturer(IVideoComponentRegistry* registry);
 void registerXShmCapturer(IVideoComponentRegistry* registry);
 

@@ -1,8 +1,10 @@
 #include "XShmCapturerMetaData.h"
 
 #include "CapturerPlugins.h"
+#include "XFixesCursor.h"
 #include "XShmCapturer.h"
 
+#include "Extensions/Kinetra/VideoComponents/ICursorCreator.h"
 #include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
 
 #include <cstdlib>
@@ -33,6 +35,8 @@ IScreenCapturerPtr XShmCapturerMetaData::createCapturer(CapturerConfig config) c
 void registerXShmCapturer(IVideoComponentRegistry* registry)
 {
     registry->registerCapturer(std::make_shared<XShmCapturerMetaData>());
+    // The screen read is an X display's: so is the cursor shown on it.
+    registry->registerCursorCreator(std::make_shared<CursorCreator<XFixesCursor>>());
 }
 
 } // namespace KinetraCaptureTesting

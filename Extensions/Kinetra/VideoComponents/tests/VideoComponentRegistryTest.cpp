@@ -1,7 +1,9 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/ICursorCreator.h"
+#include "Extensions/Kinetra/VideoComponents/NullCursor.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 
+#include "utilities/Exception.h"
 #include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +257,28 @@ TEST(VideoComponentRegistry, EveryCursorCreatorIsNewAndMakesNullCursors)
     ASSERT_TRUE(cursor);
     EXPECT_FALSE(cursor->isModified());
     EXPECT_EQ(cursor->getShapeData().trailing, -1);
+}
+
+// A platform's cursor, as the plug-in that reads its screen brings it.
+class PlatformCursor : public NullCursor {
+public:
+    bool isModified() const override { return true; }
+};
+
+TEST(VideoComponentRegistry, APluginsCursorCreatorIsAnsweredUntilTheRegistryIsCleared)
+{
+    VideoComponentRegistry registry(nullptr, false);
+    auto platform = std::make_shared<CursorCreator<PlatformCursor>>();
+    registry.registerCursorCreator(platform);
+    EXPECT_EQ(registry.getCursorCreator(), platform);
+    EXPECT_TRUE(registry.getCursorCreator()->create()->isModified());
+    EXPECT_THROW(registry.registerCursorCreator(nullptr), Utilities::Exception);
+    EXPECT_EQ(registry.getCursorCreator(), platform) << "a refused creator leaves the one before";
+    registry.clear();
+    const auto builtIn = registry.getCursorCreator();
+    ASSERT_TRUE(builtIn);
+    EXPECT_NE(builtIn, platform);
+    EXPECT_FALSE(builtIn->create()->isModified());
 }
 
 } // namespace

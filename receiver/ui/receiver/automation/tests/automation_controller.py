@@ -79,14 +79,19 @@ def expect_refused(call, what):
 
 
 class Receiver:
-    """The telvane program in automation mode, in a home of its own."""
+    """The telvane program in automation mode, in a home of its own; with arguments, started with
+    those (which name the endpoint file after -enableIceAutomation) in the folder cwd."""
 
-    def __init__(self, name, callback_timeout_ms):
+    def __init__(self, name, callback_timeout_ms, arguments=None, cwd=None):
         self.home = os.path.join(scratch, name)
         self.run = os.path.join(self.home, "run")
         os.makedirs(self.run)
         os.chmod(self.run, 0o700)
         self.endpoint = os.path.join(self.run, "endpoint")
+        if arguments is None:
+            arguments = ["-enableIceAutomation", self.endpoint]
+        else:
+            self.endpoint = os.path.join(cwd, arguments[arguments.index("-enableIceAutomation") + 1])
         self.log = os.path.join(self.home, "state", "Tavix", "telvane", "tl.log")
         env = dict(os.environ, HOME=self.home, XDG_STATE_HOME=os.path.join(self.home, "state"),
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"),
@@ -94,9 +99,9 @@ class Receiver:
                    TELVANE_AUTOMATION_CALLBACK_TIMEOUT_MS=str(callback_timeout_ms))
         self.stderr = open(os.path.join(self.home, "stderr"), "wb")
         self.process = subprocess.Popen(
-            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG",
-             "Telvane.Network.CertificateVerification.CA.Path=" + os.path.join(pki, "ca.pem")],
-            env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+            [telvane] + arguments + ["Telvane.Log.Level=DEBUG",
+                                     "Telvane.Network.CertificateVerification.CA.Path=" + os.path.join(pki, "ca.pem")],
+            env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=self.stderr)
         processes.append(self.process)
         receivers.append(self)
         self.lines = wait_for_endpoint(self.process, self.endpoint, self.tail)
@@ -448,8 +453,30 @@ def stopped_dial(destroy_first):
     sim.stdin.close()
 
 
+def readme_example():
+    """The README's automation example, its lines as written: the folder it makes, telvane's
+    arguments (the built program in place of scripts/run.sh, which builds one) and the example
+    controller's command."""
+    checkout = os.path.abspath(os.path.join(os.path.dirname(slice_file), "..", "..", ".."))
+    with open(os.path.join(checkout, "README.md")) as text:
+        blocks = [block for block in re.findall(r"```\n(.*?)```", text.read(), re.S) if "example_controller.py" in block]
+    check(len(blocks) == 1, "one example of the example controller in the README")
+    lines = blocks[0].strip("\n").split("\n")
+    run = "bash scripts/run.sh "
+    check(len(lines) == 3 and lines[1].startswith(run) and lines[1].endswith(" &"),
+          "the README's example makes a folder, starts telvane and runs the controller: %r" % lines)
+    # A folder laid out as the checkout, whose paths the example names.
+    place = os.path.join(scratch, "checkout")
+    os.makedirs(place)
+    os.symlink(os.path.join(checkout, "receiver"), os.path.join(place, "receiver"))
+    subprocess.run(["bash", "-c", lines[0]], cwd=place, check=True)
+    return place, lines[1][len(run):-len(" &")].split(), lines[2]
+
+
 def without_secret():
-    receiver = Receiver("without_secret", 5000)
+    # Started as the README's automation example starts it; its controller starts it below.
+    place, arguments, controller = readme_example()
+    receiver = Receiver("without_secret", 5000, arguments, place)
     proxies, secret = parse_endpoint(receiver.lines)
     ice = communicator()
     app = OrvTelvane.IIceAppPrx.uncheckedCast(ice.stringToProxy(proxies[1]))
@@ -461,8 +488,11 @@ def without_secret():
     check("does not carry the run's secret" in receiver.log_text(), "the refusals are logged")
     check(secret not in receiver.log_text(), "the secret is not logged")
     check("ReceiverApplication::run - ready" not in receiver.log_text(), "no refused Start released the start-up")
+    example = subprocess.run(["bash", "-c", controller], cwd=place, capture_output=True, text=True, timeout=BOUND)
+    check(example.returncode == 0 and re.fullmatch(r"Version: .+\nstarted\n", example.stdout) is not None,
+          "the README's example controller printed %r, %r" % (example.stdout, example.stderr))
+    wait_until(lambda: "ReceiverApplication::run - ready" in receiver.log_text(), "the start by the example controller")
     good = app.ice_context({"TelvaneAutomation.Secret": secret})
-    good.Start()
 
     # Requests that need the UI thread keep coming while the receiver exits: it still ends.
     def keep_asking():
