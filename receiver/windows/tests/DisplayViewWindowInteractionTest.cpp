@@ -317,6 +317,8 @@ TEST_F(DisplayViewWindowInteraction, ResolutionMatchingOpensBorderlessAtTheTopLe
         rig->view->updateMinXY(displays);
         QTimer::singleShot(0, [&] { session.screenResolutionUpdated = true; });
     };
+    // Matching goes on only for a session that is still connected.
+    session.connected = true;
     bool matched = false;
     rig->view->checkForResolutionUpdateRequest(800, 600, [&](int, int) { matched = true; });
     ASSERT_TRUE(settle([&] { return matched; }));
