@@ -140,11 +140,14 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
     window().showNormal();
     ASSERT_TRUE(settle([&] { return rig->get("WindowMode") == "bordered"; }));
     // The mode is reported before the window manager has given the windowed size back; the
-    // disconnect below saves the geometry the window has, so it waits for that size first.
+    // disconnect below saves the geometry the window has, so it waits for that size first. The
+    // window notes its geometry in a call it queues behind each resize: the size given back is
+    // noted once that call has run, and until then the one noted last may be the maximised one.
     ASSERT_TRUE(settle([&] {
-        return window().size() == QSize(700, 500) && Receiver::Testing::windowSystemHasSize(window().winId(), 700, 500);
+        return window().size() == QSize(700, 500) &&
+               Receiver::Testing::windowSystemHasSize(window().winId(), 700, 500) &&
+               window().savedSize() == QSize(700, 500);
     }));
-    EXPECT_EQ(window().savedSize(), QSize(700, 500));
 
     window().slotDisconnected();
     EXPECT_FALSE(window().isVisible());
