@@ -140,7 +140,7 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
           std::make_unique<CredentialBroker>([this](IReceiverSession& session, std::string& user, std::string& password,
                                                     bool& ok) { getCredentialsFromUser(session, user, password, ok); },
                                              [this] { return static_cast<QWidget*>(m_controlPanel.data()); })),
-      m_handlers(std::make_unique<SettingHandlers>(*this)), m_statusHandler(std::make_unique<ZqStatusHandler>()),
+      m_statusHandler(std::make_unique<ZqStatusHandler>()),
       m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()), m_certificateStore(std::move(store)),
       m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>()),
       m_setupModeActions(std::make_unique<SetupModeActions>(*this)),
@@ -149,6 +149,7 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     m_senderConnector = std::make_shared<SenderConnector>(nullptr);
     connect(m_senderConnector.get(), &SenderConnector::signalConnectToSender, this, &UIDirector::slotConnectToSender,
             Qt::DirectConnection);
+    m_handlers = std::make_unique<SettingHandlers>(*this);
     m_menuBar = MenuBarFactory::create(this, [this] { return menuDisplayWindow(); });
     if (!Globals::isEmbeddedReceiver && splashScreen) {
         if (QPixmap* splash = ReceiverProgramInfo::Instance()->getSplash()) {
@@ -439,10 +440,10 @@ void UIDirector::initControlPanelProperties()
                 {NetworkTimeoutDialogHandler::NUMBER, M},
                 {NetworkProxyEnabledHandler::NUMBER, P},
                 {NetworkProxyEnabledHandler::NUMBER, M},
-                {NetworkProxyAddressHandler::NUMBER, P},
-                {NetworkProxyAddressHandler::NUMBER, M},
                 {NetworkProxyPortHandler::NUMBER, P},
-                {NetworkProxyPortHandler::NUMBER, M}});
+                {NetworkProxyPortHandler::NUMBER, M},
+                {NetworkProxyAddressHandler::NUMBER, P},
+                {NetworkProxyAddressHandler::NUMBER, M}});
     initHotkeysTabProperties();
     initClipboardTabProperties();
     initLoggingTabProperties();

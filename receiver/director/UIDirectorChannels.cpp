@@ -13,6 +13,7 @@
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/handlers/ChannelHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
@@ -255,6 +256,8 @@ void UIDirector::slotReconnected(IReceiverSession& session)
     }
     m_handlers->reapply(HandlerOccasion::SessionReconnected);
     showSessionsOnPanel();
+    m_handlers->apply({AudioIsFollowsFocusEnabledHandler::NUMBER, HandlerStep::P});
+    m_handlers->apply({UsbActiveSessionHandler::NUMBER, HandlerStep::M});
 }
 
 void UIDirector::showSessionsOnPanel()

@@ -234,14 +234,15 @@ void UIDirector::handleDisconnected(int id, const QString& host)
             m_controlPanel->setDisconnectEnabled(false);
             m_controlPanel->setNetworkTimeoutEnabled(mutableSetting("Network.Timeout.IsMutable"));
         }
-        m_controlPanel->setupConnectSignals(false, true);
     }
     if (active == 0) {
         m_handlers->reapply(HandlerOccasion::SessionDisconnected);
-    } else {
-        m_handlers->apply({ExperienceIsMutableHandler::NUMBER, HandlerStep::M});
-        m_handlers->apply({ExperienceModeHandler::NUMBER, HandlerStep::M});
     }
+    if (m_controlPanel) {
+        m_controlPanel->setupConnectSignals(false, true);
+    }
+    m_handlers->apply({ExperienceIsMutableHandler::NUMBER, HandlerStep::M});
+    m_handlers->apply({ExperienceModeHandler::NUMBER, HandlerStep::M});
     emit signalSessionDisconnected(id);
     disconnectInputSystemFacade(*session->second);
     if (isVessaUdpActive()) {

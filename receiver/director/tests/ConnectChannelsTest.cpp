@@ -23,6 +23,9 @@
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/handlers/HandlerRow.h"
+#include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/handlers/TableHandler.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -51,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -290,8 +294,29 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
     Receiver::ZqMainUI* panel = m_director->controlPanel();
     Ui_OptionsWidget* options = panel->optionsForm();
     panel->setNetworkTimeoutEnabled(true);
+    // The image-codec rows are refreshed before the panel locks the time-outs again, the audio
+    // focus row after.
+    std::vector<std::pair<std::string, bool>> timeoutsAtRefresh;
+    m_director->settingHandlers().setObserver(
+        [&](const Receiver::HandlerRow& row, Receiver::HandlerAction action, const QVariant&) {
+            if (action == Receiver::HandlerAction::Domain) {
+                timeoutsAtRefresh.emplace_back(row.className, options->generalTimeoutSpinBox->isEnabled());
+            }
+        });
 
     emit session.signalReconnected(session);
+    m_director->settingHandlers().setObserver(nullptr);
+    const auto timeoutsOpenAt = [&timeoutsAtRefresh](const std::string& handler) {
+        std::vector<bool> seen;
+        for (const auto& refresh : timeoutsAtRefresh) {
+            if (refresh.first == handler) {
+                seen.push_back(refresh.second);
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(timeoutsOpenAt("IsTavixSwiftlaneHandler"), std::vector<bool>{true});
+    EXPECT_EQ(timeoutsOpenAt("AudioIsFollowsFocusEnabledHandler"), std::vector<bool>{false});
     EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
     EXPECT_NE(session.getPenSession(), nullptr);
     EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());

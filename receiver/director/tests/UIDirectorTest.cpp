@@ -5,6 +5,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
@@ -50,6 +51,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Receiver::HandlerAction;
@@ -477,6 +479,69 @@ TEST_F(UIDirectorTest, TheHotkeysPageIsFilledInItsOwnOrder)
         }
     }
     EXPECT_EQ(domainOrder, (std::vector<int>{33, 32, 31, 34}));
+}
+
+// The network page after the director's activation: the time-outs, then the proxy box, its port and
+// its address, each value before the lock that governs its control.
+TEST_F(UIDirectorTest, TheNetworkPageIsFilledInTheOrderOfItsRows)
+{
+    UIDirector& director = makeDirector();
+    m_steps.clear();
+    director.initControlPanelProperties();
+    std::vector<std::pair<std::string, std::string>> network;
+    for (const Step& step : m_steps) {
+        const HandlerRow& row = Receiver::handlerRow(step.number);
+        const std::string key = row.hasKey() ? row.key : row.mutabilityKey;
+        const bool onPage = key.rfind("Network.Timeout.", 0) == 0 || key.rfind("Network.Proxy", 0) == 0;
+        if (onPage && step.action != HandlerAction::Ui) {
+            network.emplace_back(key, step.action == HandlerAction::Domain ? "value" : "lock");
+        }
+    }
+    EXPECT_EQ(network, (std::vector<std::pair<std::string, std::string>>{{"Network.Timeout.IsMutable", "lock"},
+                                                                         {"Network.Timeout.IsGuiEnabled", "lock"},
+                                                                         {"Network.Timeout.Error", "value"},
+                                                                         {"Network.Timeout.Error", "lock"},
+                                                                         {"Network.Timeout.Warning", "value"},
+                                                                         {"Network.Timeout.Warning", "lock"},
+                                                                         {"Network.Timeout.Dialog", "value"},
+                                                                         {"Network.Timeout.Dialog", "lock"},
+                                                                         {"Network.ProxyEnabled", "value"},
+                                                                         {"Network.ProxyEnabled", "lock"},
+                                                                         {"Network.ProxyPort", "value"},
+                                                                         {"Network.ProxyPort", "lock"},
+                                                                         {"Network.ProxyAddress", "value"},
+                                                                         {"Network.ProxyAddress", "lock"}}));
+}
+
+// The last session's end: the USB controls follow their locks again before Return in the host
+// field goes back to clicking Connect, and the experience controls after.
+TEST_F(UIDirectorTest, TheLastSessionsEndUnlocksTheUsbControlsBeforeReturnClicksConnectAgain)
+{
+    UIDirector& director = makeDirector();
+    ASSERT_EQ(director.getSessions().size(), 1u);
+    Receiver::IReceiverSession& session = *director.getSessions().front();
+    director.controlPanel()->setupConnectSignals(true, false);
+    LogCapture log;
+    std::vector<std::string> order;
+    const auto noteReturn = [&] {
+        const bool clicks = log.anyLineHolds("ZqMainUI::setupConnectSignals - Return in the host field clicks");
+        if (clicks && std::find(order.begin(), order.end(), "Return clicks") == order.end()) {
+            order.emplace_back("Return clicks");
+        }
+    };
+    director.settingHandlers().setObserver([&](const HandlerRow& row, HandlerAction action, const QVariant&) {
+        noteReturn();
+        if (action == HandlerAction::Enable) {
+            order.emplace_back(row.className);
+        }
+    });
+
+    emit session.signalDisconnected(session);
+    drain();
+    noteReturn();
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"UsbIsMutableHandler", "UsbIsEnabledHandler", "UsbActiveSessionHandler",
+                                        "Return clicks", "ExperienceIsMutableHandler", "ExperienceModeHandler"}));
 }
 
 struct ColourCase {

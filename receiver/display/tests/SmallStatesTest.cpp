@@ -146,10 +146,10 @@ TEST_F(SmallStatesTest, TheResolutionStartsAt1920x1200AndResizesTheSurfaceOnlyWh
     EXPECT_EQ(modified.at(2), (QList<QVariant>{1280, 720}));
 }
 
-// A sender's desktop size sizes the primary surface: every real layout of displays is taken, a
-// size no layout has is refused with a WARN line and leaves the resolution and the surface as
-// they were.
-TEST_F(SmallStatesTest, TheResolutionTakesEveryRealDesktopAndRefusesWhatNoDisplayHas)
+// A sender's desktop size sizes the primary surface: a layout of displays within what the receiver
+// can hold is taken; a size past that, or one no layout has, is refused with a WARN line and leaves
+// the resolution and the surface as they were.
+TEST_F(SmallStatesTest, TheResolutionTakesTheDesktopsItCanHoldAndRefusesTheRest)
 {
     struct Case {
         const char* name;
@@ -158,10 +158,13 @@ TEST_F(SmallStatesTest, TheResolutionTakesEveryRealDesktopAndRefusesWhatNoDispla
         bool taken;
     };
     const Case cases[] = {
-        {"fourEightKTwoByTwo", 15360, 8640, true}, {"fourEightKInARow", 30720, 4320, true},
-        {"eight4096x2304", 32768, 2304, true},     {"thePixelLimit", 16384, 8192, true},
-        {"sideOverTheLimit", 32769, 16, false},    {"16384Square", 16384, 16384, false},
-        {"65536Square", 65536, 65536, false},      {"largestInt", 2147483647, 2147483647, false},
+        {"twoEightKSideBySide", 15360, 4320, true},  {"twoEightKStacked", 7680, 8640, true},
+        {"sixFourKThreeByTwo", 11520, 4320, true},   {"thePixelLimit", 16384, 4096, true},
+        {"aRowAtTheLargestSide", 32768, 2048, true}, {"fourEightKTwoByTwo", 15360, 8640, false},
+        {"fourEightKInARow", 30720, 4320, false},    {"eight4096x2304", 32768, 2304, false},
+        {"16384x8192", 16384, 8192, false},          {"onePixelPastTheLimit", 16384, 4097, false},
+        {"sideOverTheLimit", 32769, 16, false},      {"16384Square", 16384, 16384, false},
+        {"65536Square", 65536, 65536, false},        {"largestInt", 2147483647, 2147483647, false},
     };
     auto& resolution = model->getComponent<IResolutionState>();
     model->initialize(nullptr);

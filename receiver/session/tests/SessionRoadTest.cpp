@@ -489,8 +489,9 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
 
 const RefusedDesktop kRefusedDesktops[] = {
     {"PastTheLargestSide", 65536, 65536, "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
-    {"PastThePixelLimit", 32768, 8192,
-     "a desktop of 32768 x 8192 (268435456 pixels) exceeds the limit of 134217728 pixels"}};
+    {"PastWhatItCostsToShow", 16384, 8192,
+     "a desktop of 16384 x 8192 (134217728 pixels, about 8192 MiB to show) exceeds the limit of 67108864 pixels "
+     "(4096 MiB)"}};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopTest, ::testing::ValuesIn(kRefusedDesktops),
                          [](const ::testing::TestParamInfo<RefusedDesktop>& info) {

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace Receiver {
 
 namespace {
@@ -454,9 +456,11 @@ void ZqMainUI::setupConnectSignals(bool connectReturn, bool)
     QObject::disconnect(m_returnToConnect);
     m_returnToConnect = {};
     if (!connectReturn) {
+        LOG_DEBUG("ZqMainUI::setupConnectSignals - Return in the host field clicks Connect");
         connectReturnToClick();
         return;
     }
+    LOG_DEBUG("ZqMainUI::setupConnectSignals - Return in the host field connects to the host typed there");
     // The click would make a second request: a Connect of the new host while it is still
     // connecting, refused by the director as a failed connect.
     QObject::disconnect(m_returnToClick);
@@ -522,17 +526,18 @@ bool ZqMainUI::promptForDisconnectAndGetResponse(bool plural)
     if (!UserProperties::get<bool>("IsDisconnectWarningEnabled")) {
         return true;
     }
-    // A box closed by the window manager, or by the end of the event loop, answers neither: that
-    // is no disconnect, as only a deliberate OK may end the sessions.
-    bool answer = false;
+    // Closing the box's window is a Cancel (the box says so); a box that goes without either answer,
+    // as when the program's event loops end under it, lets the disconnect go ahead. The answer is
+    // shared with the box, which may outlive this call then.
+    const auto answer = std::make_shared<bool>(true);
     auto* box =
         new TavixMessageBox(nullptr, tr("The Receiver"), disconnectPromptText(plural), QMessageBox::Information);
     box->setObjectName("disconnectPrompt");
     box->setConfirmationModal(true);
-    connect(box, &TavixMessageBox::signalAccept, this, [&answer] { answer = true; });
-    connect(box, &TavixMessageBox::signalReject, this, [&answer] { answer = false; });
+    connect(box, &TavixMessageBox::signalAccept, this, [answer] { *answer = true; });
+    connect(box, &TavixMessageBox::signalReject, this, [answer] { *answer = false; });
     box->show();
-    return answer;
+    return *answer;
 }
 
 void ZqMainUI::updateStats(double mbits, int updates)

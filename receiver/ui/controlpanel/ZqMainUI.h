@@ -69,8 +69,8 @@ public:
     // ending the running session first as Disconnect does; otherwise (false) Return clicks Connect
     // or Disconnect. One Return is one request either way.
     void setupConnectSignals(bool connect, bool unused);
-    // Asks before disconnecting (when the warning is on); true means go ahead. A box closed
-    // without an answer counts as no.
+    // Asks before disconnecting (when the warning is on); true means go ahead. Closing the box's
+    // window counts as no; a box that goes without any answer counts as yes.
     bool promptForDisconnectAndGetResponse(bool plural);
     // The text of that question.
     static QString disconnectPromptText(bool plural);

@@ -205,11 +205,12 @@ const std::vector<HandlerStep>& initialSyncSteps()
         // Connection and display first, then the performance page in the order its controls depend
         // on one another, then the remaining pages in table order, and the three rows without a page.
         std::vector<int> order = {1, 2, 3, 6, 7, 8, 9, 48, 49, 50, 4, 5, 11, 12, 10};
-        // The proxy rows came after the table was numbered; they sync after the other network rows.
+        // The proxy rows came after the table was numbered; they sync after the other network rows:
+        // the box, its port, its address.
         for (int n = 13; n <= 27; ++n) {
             order.push_back(n);
         }
-        order.insert(order.end(), {54, 55, 56});
+        order.insert(order.end(), {54, 56, 55});
         for (int n = 28; n <= 44; ++n) {
             order.push_back(n);
         }
@@ -237,10 +238,12 @@ const std::vector<HandlerStep>& reapplicationSteps(HandlerOccasion occasion)
     static const std::vector<HandlerStep> connected = {{48, S::M}, {49, S::P}, {49, S::M}, {50, S::P}, {50, S::M},
                                                        {4, S::P},  {4, S::M},  {5, S::P},  {5, S::M},  {11, S::P},
                                                        {12, S::P}, {10, S::P}, {9, S::M},  {18, S::P}, {22, S::M}};
-    static const std::vector<HandlerStep> reconnected = {{48, S::M}, {49, S::P}, {49, S::M}, {50, S::P},
-                                                         {50, S::M}, {4, S::P},  {4, S::M},  {5, S::P},
-                                                         {5, S::M},  {18, S::P}, {22, S::M}};
-    static const std::vector<HandlerStep> disconnected = {{20, S::M}, {21, S::M}, {22, S::M}, {9, S::M}, {10, S::M}};
+    // A reconnect's image-codec rows; the rows it refreshes once the panel shows the session again
+    // are the director's own steps.
+    static const std::vector<HandlerStep> reconnected = {{48, S::M}, {49, S::P}, {49, S::M}, {50, S::P}, {50, S::M},
+                                                         {4, S::P},  {4, S::M},  {5, S::P},  {5, S::M}};
+    // The last session's end: the USB rows follow their locks again.
+    static const std::vector<HandlerStep> disconnected = {{20, S::M}, {21, S::M}, {22, S::M}};
     static const std::vector<HandlerStep> usb = {{20, S::M}, {21, S::M}, {21, S::P}, {22, S::M}, {22, S::P}};
     static const std::vector<HandlerStep> clipboard = {{35, S::M}, {36, S::P}, {36, S::M}, {37, S::P}, {37, S::M}};
     static const std::vector<HandlerStep> setUp = {{22, S::M}};

@@ -64,10 +64,10 @@ public:
 };
 
 // The user at the next message box: answers OK, Cancel, or closes the window without answering,
-// and notes the text.
+// and notes the text; or the box goes without any answer (deleted under its own wait).
 class NextBox : public QObject {
 public:
-    enum Answer { Ok, Cancel, CloseWindow };
+    enum Answer { Ok, Cancel, CloseWindow, Vanish };
     explicit NextBox(Answer answer) : m_answer(answer) { QCoreApplication::instance()->installEventFilter(this); }
     ~NextBox() override { QCoreApplication::instance()->removeEventFilter(this); }
 
@@ -84,6 +84,8 @@ public:
                 }
                 if (answer == CloseWindow) {
                     guard->close();
+                } else if (answer == Vanish) {
+                    delete guard.data();
                 } else {
                     (answer == Ok ? guard->body()->okPB : guard->body()->cancelPB)->click();
                 }
@@ -408,6 +410,7 @@ TEST_F(ZqMainUITest, DisconnectAllAsksWhenWarnedAndOnlyOkDisconnects)
         {"ok", "1", 1, NextBox::Ok, true, true},
         {"cancel", "1", 1, NextBox::Cancel, true, false},
         {"closed without an answer", "1", 2, NextBox::CloseWindow, true, false},
+        {"gone without any answer", "1", 1, NextBox::Vanish, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

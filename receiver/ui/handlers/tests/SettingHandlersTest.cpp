@@ -371,7 +371,7 @@ TEST_F(SettingHandlersTest, TheInitialSyncAndTheReapplicationsRunInTheirOrder)
     EXPECT_EQ(replay([this] { m_handlers->reapply(HandlerOccasion::UsbSessionCreated); }),
               (std::vector<HandlerStep>{{20, S::M}, {21, S::M}, {21, S::P}, {22, S::M}, {22, S::P}}));
     EXPECT_EQ(replay([this] { m_handlers->reapply(HandlerOccasion::SessionDisconnected); }),
-              (std::vector<HandlerStep>{{20, S::M}, {21, S::M}, {22, S::M}, {9, S::M}, {10, S::M}}));
+              (std::vector<HandlerStep>{{20, S::M}, {21, S::M}, {22, S::M}}));
     EXPECT_EQ(replay([this] { m_handlers->reapply(HandlerOccasion::ClipboardSessionCreated); }),
               (std::vector<HandlerStep>{{35, S::M}, {36, S::P}, {36, S::M}, {37, S::P}, {37, S::M}}));
     const auto connected = replay([this] { m_handlers->reapply(HandlerOccasion::SessionConnected); });
