@@ -4,6 +4,7 @@
 // value is read from the kernel's own files and calls; no command is run. Thread-safe; nothing
 // throws.
 
+#include <cstdint>
 #include <string>
 
 namespace Platform {
@@ -20,6 +21,8 @@ bool osVersion(long& major, long& minor, long& patch);
 std::string osProductName();
 // The largest socket buffer the system allows, 0 when it cannot be read.
 unsigned maxSocketBuffer();
+// The machine's physical memory in bytes, 0 when the system does not tell.
+std::uint64_t physicalMemoryBytes();
 // Whether every display has its own set of workspaces. This desktop has no such system setting;
 // the answer is a process-wide value (false unless set), which start-up or a test sets.
 bool screensHaveSeparateSpaces();

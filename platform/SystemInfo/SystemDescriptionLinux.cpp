@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -29,6 +30,16 @@ std::string readFirstOutput(const std::string& path)
         text.pop_back();
     }
     return text;
+}
+
+std::uint64_t physicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 std::string hardwareModel()

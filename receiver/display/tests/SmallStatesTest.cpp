@@ -1,5 +1,6 @@
 // The floor control state (posted from any thread), the resolution state and the surface it
 // resizes, the tablet state's pen presence rules, and the virtual cursor rule.
+#include "receiver/display/DesktopSizeLimit.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/FloorControlState.h"
 #include "receiver/display/LocalCursor.h"
@@ -11,6 +12,8 @@
 #include "receiver/view/VirtualCursorState.h"
 #include "utilities/Log/testing/LogCapture.h"
 
+#include "platform/SystemInfo/SystemDescription.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,7 +22,10 @@
 #include <QTabletEvent>
 #include <QWidget>
 
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Receiver;
 using namespace Receiver::Testing;
@@ -146,25 +152,28 @@ TEST_F(SmallStatesTest, TheResolutionStartsAt1920x1200AndResizesTheSurfaceOnlyWh
     EXPECT_EQ(modified.at(2), (QList<QVariant>{1280, 720}));
 }
 
-// A sender's desktop size sizes the primary surface: a layout of displays within what the receiver
-// can hold is taken; a size past that, or one no layout has, is refused with a WARN line and leaves
-// the resolution and the surface as they were.
+// A sender's desktop size sizes the primary surface: a layout of displays within what this
+// machine can hold is taken; a size past that, or one no layout has, is refused with a WARN line
+// and leaves the resolution and the surface as they were.
 TEST_F(SmallStatesTest, TheResolutionTakesTheDesktopsItCanHoldAndRefusesTheRest)
 {
     struct Case {
-        const char* name;
-        int width;
-        int height;
+        std::string name;
+        std::int64_t width;
+        std::int64_t height;
         bool taken;
     };
-    const Case cases[] = {
-        {"twoEightKSideBySide", 15360, 4320, true},  {"twoEightKStacked", 7680, 8640, true},
-        {"sixFourKThreeByTwo", 11520, 4320, true},   {"thePixelLimit", 16384, 4096, true},
-        {"aRowAtTheLargestSide", 32768, 2048, true}, {"fourEightKTwoByTwo", 15360, 8640, false},
-        {"fourEightKInARow", 30720, 4320, false},    {"eight4096x2304", 32768, 2304, false},
-        {"16384x8192", 16384, 8192, false},          {"onePixelPastTheLimit", 16384, 4097, false},
-        {"sideOverTheLimit", 32769, 16, false},      {"16384Square", 16384, 16384, false},
-        {"65536Square", 65536, 65536, false},        {"largestInt", 2147483647, 2147483647, false},
+    // The limit on this machine, as a row 16384 wide at it and one a row of pixels past it.
+    const std::int64_t limit = DesktopSizeLimit::maxPixels(Platform::physicalMemoryBytes());
+    const std::vector<Case> cases = {
+        {"oneEightK", 7680, 4320, true},
+        {"atThisMachinesLimit", 16384, limit / 16384, true},
+        {"pastThisMachinesLimit", 16384, limit / 16384 + 1, false},
+        {"pastTheLargestDesktop", 32768, 8192, false},
+        {"sideOverTheLimit", 32769, 16, false},
+        {"16384Square", 16384, 16384, false},
+        {"65536Square", 65536, 65536, false},
+        {"largestInt", 2147483647, 2147483647, false},
     };
     auto& resolution = model->getComponent<IResolutionState>();
     model->initialize(nullptr);
@@ -173,12 +182,50 @@ TEST_F(SmallStatesTest, TheResolutionTakesTheDesktopsItCanHoldAndRefusesTheRest)
         resolution.setResolution(800, 600, true);
         const std::size_t resizes = decoder->resizes.size();
         Utilities::Testing::LogCapture log(Utilities::Log::WARN);
-        resolution.setResolution(c.width, c.height, true);
-        EXPECT_EQ(resolution.getResolution(), c.taken ? QSize(c.width, c.height) : QSize(800, 600));
+        resolution.setResolution(static_cast<int>(c.width), static_cast<int>(c.height), true);
+        const QSize asked(static_cast<int>(c.width), static_cast<int>(c.height));
+        EXPECT_EQ(resolution.getResolution(), c.taken ? asked : QSize(800, 600));
         EXPECT_EQ(decoder->resizes.size(), resizes + (c.taken ? 1 : 0));
         EXPECT_EQ(log.anyLineHolds("resolution refused"), !c.taken);
         EXPECT_EQ(log.anyLineHolds("; 800 x 600 is kept"), !c.taken);
     }
+}
+
+// What a desktop may cost follows the machine's memory: half of it, at 64 bytes a pixel, and
+// never past 16384 x 8192 (four 8K displays), which a machine of 16 GB or more takes whole.
+TEST(DesktopSizeLimitTest, ADesktopMayCostHalfOfTheMachinesMemory)
+{
+    constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+    struct Case {
+        const char* name;
+        std::uint64_t memory;
+        std::int64_t width;
+        std::int64_t height;
+        bool taken;
+    } cases[] = {
+        {"fourEightKOn16GiB", 16 * GiB, 15360, 8640, true},
+        {"fourEightKInARowOn16GiB", 16 * GiB, 30720, 4320, true},
+        {"eight4096x2304On16GiB", 16 * GiB, 32768, 2304, true},
+        {"theLargestDesktopOn16GiB", 16 * GiB, 16384, 8192, true},
+        {"pastTheLargestDesktopOn64GiB", 64 * GiB, 16384, 8193, false},
+        {"twoEightKSideBySideOn8GiB", 8 * GiB, 15360, 4320, true},
+        {"twoEightKStackedOn8GiB", 8 * GiB, 7680, 8640, true},
+        {"atTheLimitOn8GiB", 8 * GiB, 16384, 4096, true},
+        {"pastTheLimitOn8GiB", 8 * GiB, 16384, 4097, false},
+        {"fourEightKOn8GiB", 8 * GiB, 15360, 8640, false},
+        {"memoryNotKnown", 0, 16384, 8192, true},
+        {"pastTheLargestDesktopMemoryNotKnown", 0, 32768, 8192, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopSizeLimit::refusal(c.width, c.height, c.memory).empty(), c.taken);
+    }
+    EXPECT_EQ(DesktopSizeLimit::refusal(16384, 8192, 8 * GiB),
+              "a desktop of 16384 x 8192 (134217728 pixels, about 8192 MiB to show) exceeds the limit of 67108864 "
+              "pixels (4096 MiB, half of this machine's memory)");
+    EXPECT_EQ(DesktopSizeLimit::refusal(32768, 8192, 64 * GiB),
+              "a desktop of 32768 x 8192 (268435456 pixels, about 16384 MiB to show) exceeds the limit of 134217728 "
+              "pixels (8192 MiB)");
 }
 
 TEST_F(SmallStatesTest, WithoutTabletSupportNothingIsForwardedAndTabletModeStaysOff)

@@ -10,6 +10,7 @@
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/DesktopSizeLimit.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/IRenderState.h"
 #include "receiver/display/testing/FakeStateComponents.h"
@@ -444,14 +445,25 @@ struct RefusedDesktop {
     const char* name;
     int width;
     int height;
-    const char* reason;
+    // How the reason starts; the rest names the limit, which on a machine of less than 16 GB is
+    // lower (half of its memory).
+    const char* reasonStart;
 };
+
+// The refusal the limit gives on this machine, which the row's start must begin.
+std::string refusalOf(const RefusedDesktop& c)
+{
+    const std::string reason = Receiver::DesktopSizeLimit::refusal(c.width, c.height);
+    EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
+    return reason;
+}
 
 class RefusedDesktopTest : public SessionRoadTest, public ::testing::WithParamInterface<RefusedDesktop> {};
 
 TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
 {
     const RefusedDesktop& c = GetParam();
+    const std::string expected = refusalOf(c);
     m_simulator->senderMain().setDisplaySize(c.width, c.height);
     LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
@@ -472,7 +484,7 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
     session.finishConnection();
     ASSERT_TRUE(pumpUntil([&] { return refused.load() == 1 && !session.isConnecting(); }));
-    EXPECT_EQ(reason.toStdString(), c.reason);
+    EXPECT_EQ(reason.toStdString(), expected);
     EXPECT_EQ(unable.load(), 0) << "the refusal is not also reported as an unreachable sender";
     EXPECT_EQ(unableListeners.load(), 1);
     EXPECT_EQ(connected.load(), 0);
@@ -480,8 +492,8 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
     EXPECT_EQ(taskLines(log, "[Connect Task]").back(),
               std::string("[Connect Task] Initializing UI + Legacy Connections failed with error: "
                           "PostAuthenticationTasks::initializeUi - the sender's desktop is refused: ") +
-                  c.reason);
-    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the connect ends: ") + c.reason);
+                  expected);
+    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the connect ends: ") + expected);
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_NE(warned.front().find("WARN  - "), std::string::npos) << warned.front();
     EXPECT_TRUE(log.linesWith("ConnectThread::run(): Unexpected exception").empty());
@@ -489,9 +501,8 @@ TEST_P(RefusedDesktopTest, EndsTheConnectAndSaysWhatWasRefused)
 
 const RefusedDesktop kRefusedDesktops[] = {
     {"PastTheLargestSide", 65536, 65536, "a desktop of 65536 x 65536 exceeds the largest side of 32768"},
-    {"PastWhatItCostsToShow", 16384, 8192,
-     "a desktop of 16384 x 8192 (134217728 pixels, about 8192 MiB to show) exceeds the limit of 67108864 pixels "
-     "(4096 MiB)"}};
+    {"PastWhatItCostsToShow", 32768, 8192,
+     "a desktop of 32768 x 8192 (268435456 pixels, about 16384 MiB to show) exceeds the limit of "}};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RefusedDesktopTest, ::testing::ValuesIn(kRefusedDesktops),
                          [](const ::testing::TestParamInfo<RefusedDesktop>& info) {
@@ -507,6 +518,7 @@ class RefusedDesktopReconnectTest : public SessionRoadTest, public ::testing::Wi
 TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
 {
     const RefusedDesktop& c = GetParam();
+    const std::string expected = refusalOf(c);
     LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
     ReconnectWatch watch(session);
@@ -543,7 +555,7 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     ASSERT_TRUE(pumpUntil([&] { return disconnected.load() > 0; })) << "the session did not end";
 
     EXPECT_EQ(refused.load(), 1);
-    EXPECT_EQ(reason.toStdString(), c.reason);
+    EXPECT_EQ(reason.toStdString(), expected);
     EXPECT_EQ(reconnectErrors.load(), 0) << "the refusal is not also reported as a failed reconnect";
     // Listeners outside Qt hear a failed reconnect, as for any other.
     EXPECT_EQ(errorListeners.load(), 1 + monitorErrors.load())
@@ -553,7 +565,7 @@ TEST_P(RefusedDesktopReconnectTest, EndsTheReconnectAndSaysWhatWasRefused)
     EXPECT_EQ(watch.reconnected(), 0);
     EXPECT_FALSE(session.isConnected());
     EXPECT_FALSE(session.isReconnecting());
-    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the reconnect ends: ") + c.reason);
+    const auto warned = log.linesWith(std::string("the sender's desktop is refused, the reconnect ends: ") + expected);
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_NE(warned.front().find("WARN  - "), std::string::npos) << warned.front();
     EXPECT_TRUE(log.linesWith("ReconnectThread::run(): Unexpected exception").empty());
