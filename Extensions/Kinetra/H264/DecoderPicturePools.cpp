@@ -15,28 +15,30 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-// One plane's pool as its buffers see it: the account each is held to, its share, and the picture
-// the decoder is allocating (for the refusal's text). Freed by the pool once its last buffer is.
+// One plane's pool as its buffers see it: the account each is held to and its share. Freed by the
+// pool once its last buffer is.
 struct DecoderPicturePools::Plane {
     std::shared_ptr<IDecodedPictureAccount> account;
     // What one buffer holds: its bytes, the first plane's with the picture's macroblock tables.
     std::uint64_t share = 0;
-    IDecodedPictureAccount::Picture picture;
+    // Whether the picture being given buffers holds this plane's share for a new one: a pool
+    // makes a buffer only then, so that a picture's new buffers are held (or refused) together.
+    bool funded = false;
 
     static AVBufferRef* allocate(void* opaque, std::size_t size)
     {
         auto* plane = static_cast<Plane*>(opaque);
-        IDecodedPictureAccount::Picture held = plane->picture;
-        held.bytes = plane->share;
-        if (!plane->account->hold(held))
+        if (!plane->funded)
             return nullptr;
         // Zeroed as libavcodec's own pool zeroes its buffers.
         auto* data = static_cast<std::uint8_t*>(av_mallocz(size));
         AVBufferRef* buffer = data ? av_buffer_create(data, size, &Plane::free, plane, 0) : nullptr;
         if (buffer == nullptr) {
             av_free(data);
-            plane->account->release(plane->share);
+            return nullptr;
         }
+        // The share now goes with the buffer.
+        plane->funded = false;
         return buffer;
     }
 
@@ -109,7 +111,7 @@ int DecoderPicturePools::makePools(AVCodecContext* context, const AVFrame& frame
             return AVERROR(EINVAL);
         }
         const std::size_t size = sizes[plane] + tail;
-        auto* state = new Plane{m_account, size, {}};
+        auto* state = new Plane{m_account, size, false};
         if (plane == 0)
             state->share += macroblocks * H264DeclaredPicture::kMacroblockTableBytes;
         m_pools[plane] = av_buffer_pool_init2(size, state, &Plane::allocate, &Plane::poolFreed);
@@ -134,24 +136,56 @@ int DecoderPicturePools::get(AVCodecContext* context, AVFrame* frame)
         if (made < 0)
             return made;
     }
+    // The buffers the pools keep first; what they lack is made only once the picture holds it.
+    AVBufferRef* buffers[kPlanes] = {};
     IDecodedPictureAccount::Picture picture;
-    picture.width = static_cast<std::uint32_t>(frame->width);
-    picture.height = static_cast<std::uint32_t>(frame->height);
-    picture.referenceFrames = static_cast<std::uint32_t>(std::max(context->refs, 0));
-    picture.reorderFrames = static_cast<std::uint32_t>(std::max(context->has_b_frames, 0));
+    for (int plane = 0; plane < kPlanes && m_pools[plane]; ++plane) {
+        buffers[plane] = av_buffer_pool_get(m_pools[plane]);
+        if (buffers[plane] == nullptr)
+            picture.bytes += m_planes[plane]->share;
+    }
+    bool complete = true;
+    if (picture.bytes != 0) {
+        picture.width = static_cast<std::uint32_t>(frame->width);
+        picture.height = static_cast<std::uint32_t>(frame->height);
+        picture.referenceFrames = static_cast<std::uint32_t>(std::max(context->refs, 0));
+        picture.reorderFrames = static_cast<std::uint32_t>(std::max(context->has_b_frames, 0));
+        complete = m_account->hold(picture);
+        std::uint64_t unused = 0;
+        for (int plane = 0; complete && plane < kPlanes && m_pools[plane]; ++plane) {
+            if (buffers[plane] != nullptr)
+                continue;
+            m_planes[plane]->funded = true;
+            buffers[plane] = av_buffer_pool_get(m_pools[plane]);
+            // A share no new buffer took (the heap refused, or a buffer came back meanwhile).
+            if (m_planes[plane]->funded) {
+                m_planes[plane]->funded = false;
+                unused += m_planes[plane]->share;
+            }
+            if (buffers[plane] == nullptr) {
+                // The planes after it were held too and will not be made.
+                for (int rest = plane + 1; rest < kPlanes && m_pools[rest]; ++rest)
+                    unused += buffers[rest] == nullptr ? m_planes[rest]->share : 0;
+                complete = false;
+            }
+        }
+        if (unused != 0)
+            m_account->release(unused);
+    }
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS; ++plane) {
         frame->data[plane] = nullptr;
         frame->linesize[plane] = 0;
     }
     frame->extended_data = frame->data;
+    if (!complete) {
+        // Buffers already made go back to their pools, still held while the pools keep them.
+        for (AVBufferRef*& buffer : buffers)
+            av_buffer_unref(&buffer);
+        return AVERROR(ENOMEM);
+    }
     for (int plane = 0; plane < kPlanes && m_pools[plane]; ++plane) {
-        m_planes[plane]->picture = picture;
-        frame->buf[plane] = av_buffer_pool_get(m_pools[plane]);
-        if (frame->buf[plane] == nullptr) {
-            av_frame_unref(frame);
-            return AVERROR(ENOMEM);
-        }
-        frame->data[plane] = frame->buf[plane]->data;
+        frame->buf[plane] = buffers[plane];
+        frame->data[plane] = buffers[plane]->data;
         frame->linesize[plane] = m_linesizes[plane];
     }
     return 0;

@@ -11,8 +11,9 @@ extern "C" {
 
 // The picture buffers of one software decoder, from pools of its own (one a plane, laid out as
 // libavcodec's default lays them out), so that what the decoder's pictures hold is what is really
-// allocated: each buffer is held to the decoder's IDecodedPictureAccount when a pool makes it and
-// given back only when the pool frees it. A pool keeps the buffers returned to it for the next
+// allocated: a picture takes the buffers its pools keep, and the ones they lack are held together
+// to the decoder's IDecodedPictureAccount before they are made (a picture refused makes none), each
+// given back only when its pool frees it. A pool keeps the buffers returned to it for the next
 // pictures, so an idle decoder still counts them; a picture of another geometry replaces the pools
 // (the old ones free their buffers as they come back), and the destructor lets go of every pool.
 // The first plane's buffers also carry the per-macroblock tables the decoder pools beside each

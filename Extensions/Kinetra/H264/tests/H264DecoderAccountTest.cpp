@@ -262,6 +262,8 @@ TEST_P(TwoReadingTable, IsChargedOrRefusedAtTheSizeTheDecoderMakes)
     } else {
         EXPECT_EQ(decoded.pictures, 0u);
         EXPECT_LE(budget->bytesInUse(), limits.maxBytes);
+        // A refused picture makes none of its buffers, though some would fit.
+        EXPECT_EQ(decoded.idleAllocated, 0u);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told.front().picture().width, 7680u);
         EXPECT_EQ(told.front().picture().height, 4320u);
