@@ -1,10 +1,9 @@
 #include "FFMPEGDecoder.h"
 
+#include "DecoderPicturePools.h"
 #include "FFMPEGDecoderMetaData.h"
-#include "H264DeclaredPicture.h"
 #include "H264QueueExaminer.h"
 
-#include "Extensions/Kinetra/VideoComponents/IDecodedPictureAccount.h"
 #include "Properties/IProperties.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -17,13 +16,11 @@
 #include "video/Frames/RawHardwareDevice.h"
 #include "video/Frames/VideoFrameAccessor.h"
 
-#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <utility>
 
 extern "C" {
-#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
@@ -114,69 +111,9 @@ AVPixelFormat FFMPEGDecoder::get_hw_format(AVCodecContext* context, const AVPixe
     return AV_PIX_FMT_NONE;
 }
 
-namespace {
-
-// One buffer of a picture as the account holds it: libavcodec's own buffer inside, given back to
-// its pool and to the account when the last reference to the outer one goes.
-struct HeldBuffer {
-    AVBufferRef* inner;
-    std::shared_ptr<IDecodedPictureAccount> account;
-    std::uint64_t bytes;
-
-    static void free(void* opaque, std::uint8_t*)
-    {
-        auto* held = static_cast<HeldBuffer*>(opaque);
-        av_buffer_unref(&held->inner);
-        held->account->release(held->bytes);
-        delete held;
-    }
-};
-
-} // namespace
-
-int FFMPEGDecoder::getPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+int FFMPEGDecoder::getPictureBuffer(AVCodecContext* context, AVFrame* frame, int)
 {
-    const int made = avcodec_default_get_buffer2(context, frame, flags);
-    if (made < 0 || context->opaque == nullptr)
-        return made;
-    const auto& account = *static_cast<const std::shared_ptr<IDecodedPictureAccount>*>(context->opaque);
-    // The decoder's motion vectors, reference indices and types per macroblock are pooled beside
-    // each picture; they go with its first plane.
-    const std::uint64_t macroblocks = ((std::uint64_t(std::max(frame->width, 0)) + 15) / 16) *
-                                      ((std::uint64_t(std::max(frame->height, 0)) + 15) / 16);
-    std::uint64_t shares[AV_NUM_DATA_POINTERS] = {};
-    std::uint64_t bytes = 0;
-    int planes = 0;
-    for (; planes < AV_NUM_DATA_POINTERS && frame->buf[planes]; ++planes) {
-        shares[planes] =
-            frame->buf[planes]->size + (planes == 0 ? macroblocks * H264DeclaredPicture::kMacroblockTableBytes : 0);
-        bytes += shares[planes];
-    }
-    IDecodedPictureAccount::Picture picture;
-    picture.width = static_cast<std::uint32_t>(std::max(frame->width, 0));
-    picture.height = static_cast<std::uint32_t>(std::max(frame->height, 0));
-    picture.referenceFrames = static_cast<std::uint32_t>(std::max(context->refs, 0));
-    picture.reorderFrames = static_cast<std::uint32_t>(std::max(context->has_b_frames, 0));
-    picture.bytes = bytes;
-    if (frame->nb_extended_buf != 0 || !account->hold(picture)) {
-        av_frame_unref(frame);
-        return AVERROR(ENOMEM);
-    }
-    for (int plane = 0; plane < planes; ++plane) {
-        AVBufferRef* inner = frame->buf[plane];
-        auto* held = new HeldBuffer{inner, account, shares[plane]};
-        AVBufferRef* outer = av_buffer_create(inner->data, inner->size, &HeldBuffer::free, held, 0);
-        if (outer == nullptr) {
-            delete held;
-            // The planes already wrapped give theirs back as the frame lets go of them.
-            for (int rest = plane; rest < planes; ++rest)
-                account->release(shares[rest]);
-            av_frame_unref(frame);
-            return AVERROR(ENOMEM);
-        }
-        frame->buf[plane] = outer;
-    }
-    return 0;
+    return static_cast<DecoderPicturePools*>(context->opaque)->get(context, frame);
 }
 
 std::string FFMPEGDecoder::property(const std::string& key, const std::string& fallback) const
@@ -206,6 +143,8 @@ void FFMPEGDecoder::cleanup()
     m_picture.reset();
     m_parser.reset();
     m_context.reset();
+    // Only once the context is gone: it asks for buffers until then.
+    m_picturePools.reset();
     m_scaler.reset();
     m_packet.reset();
     m_scalerFormat = AV_PIX_FMT_NONE;
@@ -250,7 +189,8 @@ void FFMPEGDecoder::initialize()
     // What the pictures really hold is held to the owner's account as they are allocated, however
     // the decoder read the sets that sized them. A hardware decoder's pictures are the device's.
     if (m_config.pictures && !m_hardwareMode) {
-        m_context->opaque = &m_config.pictures;
+        m_picturePools = std::make_unique<DecoderPicturePools>(m_config.pictures);
+        m_context->opaque = m_picturePools.get();
         m_context->get_buffer2 = &FFMPEGDecoder::getPictureBuffer;
     }
     checkAndThrow(api->avcodec_open2(m_context.get(), m_codec, nullptr) != 0, "Could not open codec");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecoderFramePool.h"
+#include "DecoderPicturePools.h"
 #include "FFMPEGInterface.h"
 #include "FFMPEGOwners.h"
 
@@ -18,7 +19,7 @@
 //
 // Threads: decode, the examiner and restarts on the sink's decode thread only; no lock. Every
 // FFmpeg object is held by an owner and freed in one order (software picture, picture, parser,
-// codec context, scaler). Construction and decode throw Utilities::Exception (texts in the source);
+// codec context, picture pools, scaler). Construction and decode throw Utilities::Exception (texts in the source);
 // decoder errors that need a new IDR picture throw RequireFullFrameException.
 class FFMPEGDecoder : public IScreenDecoder {
 public:
@@ -68,10 +69,12 @@ public:
     // FFmpeg's get_format callback: the format the context's opaque pointer names when offered.
     static AVPixelFormat get_hw_format(AVCodecContext* context, const AVPixelFormat* offered);
     // FFmpeg's get_buffer2 callback of a software decoder given a picture account (the context's
-    // opaque pointer names the config's DecoderConfig::pictures): libavcodec's own buffers, each
-    // held to the account until its last reference goes (its bytes, and the per-macroblock tables
-    // the decoder keeps beside a picture with its first plane). AVERROR(ENOMEM) for a picture the
-    // account refuses, which costs that picture: the decoder asks for a full frame.
+    // opaque pointer names the decoder's DecoderPicturePools): buffers from pools of the decoder's
+    // own, each held to the config's DecoderConfig::pictures from the pool's allocation until the
+    // pool frees it (its bytes, and the per-macroblock tables the decoder keeps beside a picture
+    // with its first plane), so that the buffers a pool keeps for later pictures count too.
+    // AVERROR(ENOMEM) for a picture the account refuses, which costs that picture: the decoder
+    // asks for a full frame.
     static int getPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags);
 
 protected:
@@ -110,6 +113,9 @@ private:
     std::shared_ptr<FFMPEGInterface> m_api;
     std::shared_ptr<DecoderFramePool> m_pool;
     FFMPEGOwners::Parser m_parser;
+    // The software decoder's picture buffers when it holds them to an account; freed after the
+    // context, which asks for buffers until it goes.
+    std::unique_ptr<DecoderPicturePools> m_picturePools;
     FFMPEGOwners::Context m_context;
     const AVCodec* m_codec = nullptr;
     FFMPEGOwners::Frame m_picture;

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // What one decoder's pictures may hold, where the decoder allocates them: each picture buffer the
-// decoder asks for is held here before it is used and given back when the buffer goes, so that a
+// decoder allocates is held here before it is used and given back when its memory is freed (a
+// buffer a pool keeps for later pictures stays held while the pool keeps it), so that a
 // sender's parameter sets read otherwise than the connection's budget read them cost at most a
 // refused picture. The owner of the decoder makes it (a connection's budget behind it) and hands it
 // to the decoder through DecoderConfig::pictures; the decoder and its buffers share it.
@@ -18,7 +19,8 @@ public:
         // What the decoder was asked to keep when it allocated it.
         std::uint32_t referenceFrames = 0;
         std::uint32_t reorderFrames = 0;
-        // Its buffers' bytes, with what the decoder keeps per picture beside them.
+        // The bytes allocated for it: its buffers' or one of them (a pool makes each buffer on
+        // its own), with what the decoder keeps per picture beside them.
         std::uint64_t bytes = 0;
     };
 

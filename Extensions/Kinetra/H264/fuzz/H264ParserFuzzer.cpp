@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/H264/H264DecoderAccount.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/H264PictureBudget.h"
+#include "Extensions/Kinetra/H264/testing/PictureBufferWatch.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 
 #include <cstddef>
@@ -18,8 +19,9 @@ namespace {
 // larger one (read by the budget or only by the decoder) meets its refusal.
 constexpr std::uint64_t kBudgetBytes = std::uint64_t(24) << 20;
 
-// The real calls; every picture handed out must lie within what the budget counts.
-class CheckedPictures : public FFMPEGInterface {
+// The real calls; every picture handed out, and every buffer the decoder's pools keep, must lie
+// within what the budget counts.
+class CheckedPictures : public H264Testing::PictureBufferWatch {
 public:
     explicit CheckedPictures(std::shared_ptr<H264PictureBudget> budget) : m_budget(std::move(budget)) {}
 
@@ -33,7 +35,14 @@ public:
             bytes += frame->buf[plane]->size;
         if (bytes > m_budget->allocatedBytes() || m_budget->bytesInUse() > kBudgetBytes)
             __builtin_trap();
+        checkPools();
         return status;
+    }
+
+    void checkPools() const
+    {
+        if (bufferBytes() > m_budget->allocatedBytes())
+            __builtin_trap();
     }
 
 private:
@@ -83,7 +92,8 @@ void checkDecoder(const std::vector<std::uint8_t>& buffer)
         config.size = {64, 64};
         config.outputFormats = {MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::Any)};
         config.pictures = std::make_shared<H264DecoderAccount>(budget, 1, "the decoder");
-        FFMPEGDecoder decoder(config, std::make_shared<CheckedPictures>(budget));
+        const auto pictures = std::make_shared<CheckedPictures>(budget);
+        FFMPEGDecoder decoder(config, pictures);
         DecoderData unit;
         unit.data = buffer;
         try {
@@ -92,6 +102,8 @@ void checkDecoder(const std::vector<std::uint8_t>& buffer)
         }
         if (budget->bytesInUse() > kBudgetBytes)
             __builtin_trap();
+        // Idle, the decoder still counts the buffers its pools keep.
+        pictures->checkPools();
     }
     // Every picture is given back with its decoder.
     if (budget->allocatedBytes() != 0)
@@ -103,8 +115,8 @@ void checkDecoder(const std::vector<std::uint8_t>& buffer)
 // Any bytes: the parser either yields frames whose sizes lie inside what the SPS limits allow or
 // refuses a header; it never reads outside the buffer or hangs. Decoded by the linked decoder as an
 // owner decodes them, whatever sets they carry and however the decoder reads them, the pictures it
-// makes stay within the budget they are held to, each picture handed out is counted, and all of
-// them are given back with the decoder.
+// makes stay within the budget they are held to, each picture handed out and each buffer the
+// decoder's pools keep is counted, and all of them are given back with the decoder.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<std::uint8_t> buffer(data, data + size);

@@ -1,6 +1,9 @@
 #include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoderMetaData.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoderVT.h"
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
+#include "Extensions/Kinetra/H264/H264DecoderAccount.h"
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "Extensions/Kinetra/H264/testing/FakeFFMPEGInterface.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 using H264Testing::FakeFFMPEGInterface;
 
@@ -102,37 +106,50 @@ public:
 
 namespace {
 
+// The stream decoded as the ffmpeg command decodes it, by a decoder on its own and by one whose
+// pictures are held to a connection's budget (from the decoder's own pools).
 void expectFfmpegPictures(const char* name)
 {
     SCOPED_TRACE(name);
     const auto& stream = H264Testing::stream(name);
     const auto reference = H264Testing::ffmpegBgra(stream, "bicubic");
     const std::size_t pictureSize = std::size_t(stream.width) * stream.height * 4;
-    auto decoder = FFMPEGDecoderMetaData().createDecoder(
-        configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}}));
-    EXPECT_EQ(decoder->outputFormat().mediaId(), MediaId::CVMedia);
-    std::size_t index = 0;
-    for (auto& bytes : H264Testing::accessUnits(stream.bytes)) {
-        const VideoPoolCheckout checkout = decoder->decode(unitOf(std::move(bytes)), DecodeMode::Normal);
-        if (!checkout)
-            continue;
-        ASSERT_LE((index + 1) * pictureSize, reference.size());
-        const auto ours = pixels(checkout);
-        ASSERT_EQ(ours.size(), pictureSize);
-        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), reference.begin() + index * pictureSize))
-            << "picture " << index << " PSNR "
-            << psnr(ours.data(), reference.data() + index * pictureSize, pictureSize);
-        ++index;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held to a budget" : "on its own");
+        DecoderConfig config = configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}});
+        const auto budget = std::make_shared<H264PictureBudget>();
+        if (held) {
+            budget->charge(1, H264DeclaredPicture::largestIn(stream.bytes, stream.bytes.size()), name);
+            config.pictures = std::make_shared<H264DecoderAccount>(budget, 1, name);
+        }
+        auto decoder = FFMPEGDecoderMetaData().createDecoder(config);
+        EXPECT_EQ(decoder->outputFormat().mediaId(), MediaId::CVMedia);
+        std::size_t index = 0;
+        for (auto& bytes : H264Testing::accessUnits(stream.bytes)) {
+            const VideoPoolCheckout checkout = decoder->decode(unitOf(std::move(bytes)), DecodeMode::Normal);
+            if (!checkout)
+                continue;
+            ASSERT_LE((index + 1) * pictureSize, reference.size());
+            const auto ours = pixels(checkout);
+            ASSERT_EQ(ours.size(), pictureSize);
+            EXPECT_TRUE(std::equal(ours.begin(), ours.end(), reference.begin() + index * pictureSize))
+                << "picture " << index << " PSNR "
+                << psnr(ours.data(), reference.data() + index * pictureSize, pictureSize);
+            ++index;
+        }
+        // Pictures held back for reordering stay inside FFmpeg until later units arrive.
+        EXPECT_GE(index + 2, reference.size() / pictureSize);
+        EXPECT_GT(index, 0u);
+        EXPECT_EQ(budget->allocatedBytes() > 0, held);
+        decoder.reset();
+        EXPECT_EQ(budget->allocatedBytes(), 0u);
     }
-    // Pictures held back for reordering stay inside FFmpeg until later units arrive.
-    EXPECT_GE(index + 2, reference.size() / pictureSize);
-    EXPECT_GT(index, 0u);
 }
 
 } // namespace
 
 // The component the system builds decodes every picture as the ffmpeg command does: exactly, with
-// the same scaler filter (bicubic for both).
+// the same scaler filter (bicubic for both), its pictures held to a budget or not.
 TEST(FFMPEGDecoderStreamTest, PicturesEqualFfmpegsBgraDecode)
 {
     for (const char* name : {"baseline", "main", "high", "wide", "slices"})

@@ -9,6 +9,7 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
+#include "Extensions/Kinetra/H264/testing/PictureBufferWatch.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/H264/testing/TwoReadingSet.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
@@ -44,8 +45,9 @@ DecoderConfig configFor(const H264Testing::TestStream& stream, std::shared_ptr<I
     return config;
 }
 
-// The real calls; each picture the decoder hands out is passed to seen with its buffers' bytes.
-class PictureWatch : public FFMPEGInterface {
+// The real calls with the decoder's buffers watched; each picture the decoder hands out is passed
+// to seen with its buffers' bytes.
+class PictureWatch : public H264Testing::PictureBufferWatch {
 public:
     std::function<void(const AVFrame&, std::uint64_t)> seen;
 
@@ -62,6 +64,15 @@ public:
     }
 };
 
+// What the decoder's pools hold: the buffers it was given since its pictures' geometry last
+// changed, and the macroblock tables the decoder pools beside each picture.
+std::uint64_t pooledBytes(const H264Testing::PictureBufferWatch& watch)
+{
+    const std::uint64_t macroblocks =
+        ((std::uint64_t(watch.width()) + 15) / 16) * ((std::uint64_t(watch.height()) + 15) / 16);
+    return watch.bufferBytes() + watch.pictures() * macroblocks * H264DeclaredPicture::kMacroblockTableBytes;
+}
+
 struct Decoded {
     std::size_t pictures = 0;
     std::size_t fullFrameRequests = 0;
@@ -70,40 +81,53 @@ struct Decoded {
     // picture handed out, less that picture's own buffers.
     std::uint64_t peakAllocated = 0;
     std::int64_t leastMargin = INT64_MAX;
+    // Once the last unit is decoded, with the decoder idle: what its account holds and what its
+    // pools hold.
+    std::uint64_t idleAllocated = 0;
+    std::uint64_t idlePooled = 0;
 };
 
-// Decodes the stream's units as an owner does: each unit's sets charged to the owner first, then the
-// decoder (holding its pictures to the owner's account) given the unit.
+// Gives the decoder the stream's units as an owner does: each unit's sets charged to the owner
+// first, then the unit decoded (the decoder holding its pictures to the owner's account).
+void decodeUnits(FFMPEGDecoder& decoder, PictureWatch& watch, const std::vector<std::uint8_t>& bytes,
+                 H264PictureBudget& budget, H264PictureBudget::Owner owner, Decoded& result)
+{
+    watch.seen = [&](const AVFrame& frame, std::uint64_t pictureBytes) {
+        ++result.pictures;
+        result.width = static_cast<std::uint32_t>(frame.width);
+        result.height = static_cast<std::uint32_t>(frame.height);
+        result.leastMargin = std::min<std::int64_t>(result.leastMargin, static_cast<std::int64_t>(budget.bytesInUse()) -
+                                                                            static_cast<std::int64_t>(pictureBytes));
+        result.peakAllocated = std::max(result.peakAllocated, budget.allocatedBytes());
+    };
+    for (const auto& unit : H264Testing::accessUnits(bytes)) {
+        const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
+        if (picture.pixels != 0)
+            budget.charge(owner, picture, "the stream");
+        DecoderData data;
+        data.data = unit;
+        try {
+            decoder.decode(std::move(data), DecodeMode::Normal);
+        } catch (const RequireFullFrameException&) {
+            ++result.fullFrameRequests;
+        }
+        result.peakAllocated = std::max(result.peakAllocated, budget.allocatedBytes());
+    }
+    watch.seen = nullptr;
+    result.idleAllocated = budget.allocatedBytes();
+    result.idlePooled = pooledBytes(watch);
+}
+
+// Decodes the stream's units as an owner does with a decoder of its own, then closes the decoder.
 Decoded decodeCharged(const H264Testing::TestStream& stream, const std::vector<std::uint8_t>& bytes,
                       const std::shared_ptr<H264PictureBudget>& budget, H264PictureBudget::Owner owner,
                       std::shared_ptr<H264DecoderAccount> account)
 {
     Decoded result;
     auto watch = std::make_shared<PictureWatch>();
-    watch->seen = [&](const AVFrame& frame, std::uint64_t pictureBytes) {
-        ++result.pictures;
-        result.width = static_cast<std::uint32_t>(frame.width);
-        result.height = static_cast<std::uint32_t>(frame.height);
-        result.leastMargin =
-            std::min<std::int64_t>(result.leastMargin, static_cast<std::int64_t>(budget->bytesInUse()) -
-                                                           static_cast<std::int64_t>(pictureBytes));
-        result.peakAllocated = std::max(result.peakAllocated, budget->allocatedBytes());
-    };
     {
         FFMPEGDecoder decoder(configFor(stream, std::move(account)), watch);
-        for (const auto& unit : H264Testing::accessUnits(bytes)) {
-            const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
-            if (picture.pixels != 0)
-                budget->charge(owner, picture, "the stream");
-            DecoderData data;
-            data.data = unit;
-            try {
-                decoder.decode(std::move(data), DecodeMode::Normal);
-            } catch (const RequireFullFrameException&) {
-                ++result.fullFrameRequests;
-            }
-            result.peakAllocated = std::max(result.peakAllocated, budget->allocatedBytes());
-        }
+        decodeUnits(decoder, *watch, bytes, *budget, owner, result);
     }
     EXPECT_EQ(budget->allocatedBytes(), 0u) << "every picture is given back with its decoder";
     return result;
@@ -118,7 +142,9 @@ class RealStreamTable : public ::testing::TestWithParam<RealStream> {};
 
 // A real stream's pictures, as the linked decoder allocates them, fit the charge its sets reserve:
 // nothing is counted twice or beyond the charge, so every layout admitted before is admitted still
-// (four 8K displays of x264's default and slow presets among them).
+// (four 8K displays of x264's default and slow presets among them). Once the stream is decoded the
+// idle decoder still counts every buffer its pools keep for the next pictures, not only those its
+// pictures use.
 TEST_P(RealStreamTable, AllocatesWithinItsCharge)
 {
     const H264Testing::TestStream& stream = H264Testing::stream(GetParam().stream);
@@ -137,9 +163,11 @@ TEST_P(RealStreamTable, AllocatesWithinItsCharge)
     EXPECT_GT(decoded.peakAllocated, 0u);
     EXPECT_LE(decoded.peakAllocated, charge.bytesHeld())
         << decoded.peakAllocated << " bytes allocated of a charge of " << charge.bytesHeld();
+    EXPECT_EQ(decoded.idleAllocated, decoded.idlePooled);
     EXPECT_EQ(budget->bytesInUse(), charged);
     RecordProperty("allocated", std::to_string(decoded.peakAllocated));
     RecordProperty("charged", std::to_string(charge.bytesHeld()));
+    RecordProperty("idle", std::to_string(decoded.idleAllocated));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, RealStreamTable,
@@ -147,6 +175,44 @@ INSTANTIATE_TEST_SUITE_P(Streams, RealStreamTable,
                                            RealStream{"Bench", "bench"}, RealStream{"Ultrafast8K", "ultrafast8k"},
                                            RealStream{"Default8K", "default8k"}, RealStream{"Slow8K", "slow8k"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One decoder given a stream and then another of a smaller picture, as a sender that changes its
+// display's size does: idle after each, it counts what its pools hold, the first stream's pools
+// going with the change, and its close gives everything back.
+TEST(H264DecoderAccount, CountsWhatThePoolsHoldUntilTheGeometryChangesOrTheDecoderCloses)
+{
+    const H264Testing::TestStream& first = H264Testing::stream("bench");
+    const H264Testing::TestStream& second = H264Testing::stream("main");
+    auto budget = std::make_shared<H264PictureBudget>();
+    const H264DeclaredPicture charge = H264DeclaredPicture::largestIn(first.bytes, first.bytes.size());
+    // Charged as its owner charges a stream's first unit, before the decoder is made.
+    budget->charge(1, charge, "the stream");
+    auto account = std::make_shared<H264DecoderAccount>(budget, 1, "the decoder of display 1");
+    auto watch = std::make_shared<PictureWatch>();
+    Decoded before, after;
+    {
+        FFMPEGDecoder decoder(configFor(first, account), watch);
+        decodeUnits(decoder, *watch, first.bytes, *budget, 1, before);
+        // A key picture after the run: the decoder lets go of its references, and a sender whose
+        // display stays still sends nothing more.
+        decodeUnits(decoder, *watch, H264Testing::accessUnits(first.bytes).front(), *budget, 1, before);
+        ASSERT_EQ(watch->width(), 1920);
+        // More buffers than an idle decoder's pictures use: those of its references alone.
+        EXPECT_GT(watch->pictures(), 2u);
+        EXPECT_EQ(before.idleAllocated, before.idlePooled);
+        decodeUnits(decoder, *watch, second.bytes, *budget, 1, after);
+        ASSERT_EQ(watch->width(), 320);
+        EXPECT_GE(after.pictures, 6u);
+        EXPECT_EQ(after.idleAllocated, after.idlePooled);
+        EXPECT_LT(after.idleAllocated, before.idlePooled / 10);
+        EXPECT_EQ(before.fullFrameRequests + after.fullFrameRequests, 0u);
+    }
+    RecordProperty("idleFirst", std::to_string(before.idleAllocated));
+    RecordProperty("idleSecond", std::to_string(after.idleAllocated));
+    EXPECT_EQ(budget->allocatedBytes(), 0u);
+    // The owner's charge stays until it is released.
+    EXPECT_EQ(budget->bytesInUse(), charge.bytesHeld());
+}
 
 struct TwoReadingCase {
     const char* name;
@@ -196,6 +262,8 @@ TEST_P(TwoReadingTable, IsChargedOrRefusedAtTheSizeTheDecoderMakes)
     } else {
         EXPECT_EQ(decoded.pictures, 0u);
         EXPECT_LE(budget->bytesInUse(), limits.maxBytes);
+        // A refused picture makes none of its buffers, though some would fit.
+        EXPECT_EQ(decoded.idleAllocated, 0u);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told.front().picture().width, 7680u);
         EXPECT_EQ(told.front().picture().height, 4320u);

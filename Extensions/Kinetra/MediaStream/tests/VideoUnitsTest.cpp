@@ -742,6 +742,9 @@ TEST_F(VideoUnitsTest, ASetReadOtherwiseIsHeldToTheBudgetWhereItsPicturesAreMade
     send(0, units()[0]);
     send(1, units()[0]);
     send(0, eightK);
+    // The slices decode on threads of their own: slice 1's picture is asked for once slice 0's
+    // is shown, so that it is the one refused.
+    ASSERT_TRUE(compositor->waitForFrames(3));
     send(1, eightK);
     EXPECT_EQ(manager->pixelsInUse(), 2u * 176u * 144u) << "the reader's charge is the small one";
     send(1, units()[0]);
