@@ -218,6 +218,9 @@ private:
     std::weak_ptr<ReceiverPenSystem> m_penSystem;
     QWidget* m_coverWidget = nullptr;
     std::atomic<bool> m_connectionWarning{false};
+    // Counts the view's connects and disconnects (UI thread): a mouse-sync answer of an earlier
+    // connect finishes nothing.
+    std::uint64_t m_connectRound = 0;
     std::atomic<bool> m_setupMode{false};
     std::atomic<bool> m_colorizer{false};
     bool m_matchResolutionActive = false;

@@ -19,6 +19,7 @@
 #include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/testing/ProcessEventsUntil.h"
@@ -84,8 +85,19 @@ protected:
     }
 
     // A session paired with the simulator's device factory and activated by the director, which
-    // hears it connect; withView: made by the director with its display model and view.
+    // hears it connect and has opened its channels; withView: made by the director with its
+    // display model and view.
     Receiver::ReceiverSession& connectedSession(bool withView = false)
+    {
+        Receiver::ReceiverSession& session = pairedSession(withView);
+        session.connected({320, 200});
+        // The channels are made away from the UI thread; the panel hears of the connect last.
+        EXPECT_TRUE(serveUntil([this] { return m_director->controlPanel()->isConnected(); }));
+        return session;
+    }
+
+    // The same session before it is told it has connected.
+    Receiver::ReceiverSession& pairedSession(bool withView = false)
     {
         Receiver::ReceiverSession* session = nullptr;
         if (withView) {
@@ -101,7 +113,6 @@ protected:
         session->createProxyContainer(m_receiverSystem, senderProxy);
         session->connectDeviceFactory();
         EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
-        session->connected({320, 200});
         return *session;
     }
 

@@ -292,9 +292,10 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
     panel->setNetworkTimeoutEnabled(true);
 
     emit session.signalReconnected(session);
+    // The channels are made away from the UI thread; the settings' locks come back last.
+    EXPECT_TRUE(serveUntil([options] { return !options->generalTimeoutSpinBox->isEnabled(); }));
     EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
     EXPECT_NE(session.getPenSession(), nullptr);
-    EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
     EXPECT_TRUE(panel->isConnected());
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
