@@ -503,6 +503,8 @@ private:
     // The channel steps from step on, then the input transport, then then.
     void openChannels(IReceiverSession& session, std::size_t step, std::function<void()> then);
     void connectInputTransport(IReceiverSession& session);
+    // The session's display view takes its pictures from now on (before the channels are made).
+    void connectViewModel(IReceiverSession& session);
     // What follows the channels on a connect and on a reconnect.
     void finishConnected(IReceiverSession& session);
     void finishReconnected(IReceiverSession& session);

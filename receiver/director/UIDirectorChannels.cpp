@@ -297,11 +297,22 @@ void UIDirector::connectInputTransport(IReceiverSession& session)
     }
 }
 
+void UIDirector::connectViewModel(IReceiverSession& session)
+{
+    // The session's pictures may come while its channels are made: the view takes them from now
+    // on, as it did when the channel steps held the UI thread until the view was told.
+    const auto view = m_displayViews.find(session.getId());
+    if (view != m_displayViews.end() && view->second != nullptr) {
+        view->second->connectModel();
+    }
+}
+
 void UIDirector::slotConnected(IReceiverSession& session)
 {
     TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("UIDirector::slotConnected - session " << session.getId());
     IReceiverSession* target = &session;
+    connectViewModel(session);
     attachChannels(session, [this, target] { finishConnected(*target); });
 }
 
@@ -331,6 +342,7 @@ void UIDirector::slotReconnected(IReceiverSession& session)
 {
     TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("UIDirector::slotReconnected - session " << session.getId());
+    connectViewModel(session);
     IReceiverSession* target = &session;
     attachChannels(session, [this, target] { finishReconnected(*target); });
 }

@@ -38,6 +38,16 @@ namespace Receiver {
 
 using Lock = std::lock_guard<boost::recursive_mutex>;
 
+void DisplayView::connectModel()
+{
+    TELVANE_ASSERT_UI_THREAD();
+    if (m_modelConnected) {
+        return;
+    }
+    m_modelConnected = true;
+    m_model->onConnect();
+}
+
 void DisplayView::connected()
 {
     TELVANE_ASSERT_UI_THREAD();
@@ -45,12 +55,12 @@ void DisplayView::connected()
     const auto finish = [](DisplayView& view, bool enabled) {
         view.m_model->getComponent<IInputState>().setMouseSyncEnabled(enabled);
         LOG_DEBUG("DisplayView::connected: mouse sync " << (enabled ? "enabled" : "disabled"));
-        view.m_model->onConnect();
+        view.connectModel();
     };
     const std::uint64_t round = ++m_connectRound;
     KeybdMouseSession* keybdMouse = m_session.getKeybdMouseSession();
     if (keybdMouse == nullptr) {
-        m_model->onConnect();
+        connectModel();
         return;
     }
     const bool wanted = UserProperties::get<bool>("IsMouseSyncEnabled");
@@ -90,6 +100,7 @@ void DisplayView::disconnected()
     m_matchResolutionActive = false;
     if (const auto pen = penSystem())
         pen->handleDisconnected();
+    m_modelConnected = false;
     m_model->onDisconnect();
 }
 
