@@ -43,6 +43,8 @@ inline bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 
 class ChannelFixture : public ConnectionTesting::SenderFixture {
 protected:
+    ChannelFixture() { m_watchUiThreadCalls = true; }
+
     void SetUp() override
     {
         SenderFixture::SetUp();
@@ -113,6 +115,8 @@ protected:
         session->createProxyContainer(m_receiverSystem, senderProxy);
         session->connectDeviceFactory();
         EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+        // The connect road's own calls, made here by the case, are the connect thread's.
+        forgetUiThreadCalls();
         return *session;
     }
 
