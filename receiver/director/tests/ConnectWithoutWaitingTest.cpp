@@ -169,6 +169,27 @@ INSTANTIATE_TEST_SUITE_P(Operations, HeldSenderCallTest,
                                            HeldCase{"mouseSync", "setMouseSync", false}),
                          [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
 
+// The session goes (as an automation Destroy takes it) while the sender holds a creation: its end
+// does not wait for the answer, and the answer finds nothing of it.
+TEST_F(ConnectWithoutWaitingTest, ASessionDestroyedWhileItsChannelIsMadeEndsAtOnce)
+{
+    Receiver::ReceiverSession& session = pairedSession(true);
+    Hold hold("createKeybdMouseDevice");
+    UiPulse pulse;
+    session.connected({320, 200});
+    ASSERT_TRUE(serveUntil([&] { return hold.reached(); }, 10000));
+
+    QElapsedTimer destroying;
+    destroying.start();
+    m_director->deactivateSession(session);
+    delete &session;
+    EXPECT_LT(destroying.elapsed(), kAnswerMs);
+    hold.release();
+    serveUntil([] { return false; }, 300);
+    EXPECT_LT(pulse.longestPauseMs(), kAnswerMs);
+    EXPECT_FALSE(m_director->controlPanel()->isConnected());
+}
+
 // A sender that answers every creation late still gets them all, one after another in the
 // connect's order, and the mouse sync after the last; the UI thread is not held meanwhile.
 TEST_F(ConnectWithoutWaitingTest, ASlowSenderGetsEveryChannelInOrder)
