@@ -313,7 +313,11 @@ void UIDirector::slotConnected(IReceiverSession& session)
     LOG_DEBUG("UIDirector::slotConnected - session " << session.getId());
     IReceiverSession* target = &session;
     connectViewModel(session);
-    attachChannels(session, [this, target] { finishConnected(*target); });
+    session.holdConnectRoad();
+    attachChannels(session, [this, target] {
+        finishConnected(*target);
+        target->releaseConnectRoad();
+    });
 }
 
 void UIDirector::finishConnected(IReceiverSession& session)
@@ -344,7 +348,11 @@ void UIDirector::slotReconnected(IReceiverSession& session)
     LOG_DEBUG("UIDirector::slotReconnected - session " << session.getId());
     connectViewModel(session);
     IReceiverSession* target = &session;
-    attachChannels(session, [this, target] { finishReconnected(*target); });
+    session.holdConnectRoad();
+    attachChannels(session, [this, target] {
+        finishReconnected(*target);
+        target->releaseConnectRoad();
+    });
 }
 
 void UIDirector::finishReconnected(IReceiverSession& session)

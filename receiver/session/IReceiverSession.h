@@ -147,6 +147,12 @@ public:
     // not run once the connection's channels have been torn down (disconnect, reconnect, the
     // session's end); while the session is not connected it runs with nothing made.
     virtual void prepareChannel(DeviceChannel channel, std::function<void()> then) = 0;
+    // UI thread. The part of a connect's (or reconnect's) handling that goes on after its event's
+    // handler returned (the channels above) holds the connect road's next step until released, as
+    // the handler did while it waited for the sender: the sender sees the road's requests in the
+    // order of before. A tear-down of the channels releases every hold.
+    virtual void holdConnectRoad() = 0;
+    virtual void releaseConnectRoad() = 0;
     // A setting change for the audio, microphone, clipboard or USB wrapper, from any thread: runs
     // apply on the wrapper while the session holds one and answers true; answers false, running
     // nothing, once the tear-down has taken it. A tear-down waits for a change that is running,

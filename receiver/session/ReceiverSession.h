@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <list>
@@ -144,6 +145,11 @@ public:
     ClipboardSession* createClipboardSession() override;
     ClipboardSession* getClipboardSession() override;
     void prepareChannel(DeviceChannel channel, std::function<void()> then) override;
+    void holdConnectRoad() override;
+    void releaseConnectRoad() override;
+    // The connect or reconnect thread, after its connected event was handled: waits until no
+    // hold is left; false, at once, when the thread was stopped or the session is going.
+    bool waitForConnectRoad();
     bool withAudioSession(const std::function<void(AudioSession&)>& apply) override;
     bool withMicSession(const std::function<void(MicSession&)>& apply) override;
     bool withClipboardSession(const std::function<void(ClipboardSession&)>& apply) override;
@@ -500,6 +506,10 @@ private:
     std::unique_ptr<ClipboardSession> m_clipboardSession;
     // Where the channels' devices wait for the sender, away from the UI thread.
     std::unique_ptr<ChannelOpener> m_channelOpener = std::make_unique<ChannelOpener>();
+    // The holds on the connect road (holdConnectRoad), under their mutex.
+    std::mutex m_connectRoadMutex;
+    std::condition_variable m_connectRoadReleased;
+    int m_connectRoadHolds = 0;
 
     // The display and experience requests to the sender (ReceiverSessionDisplay.cpp). Declared
     // last: it is made from the session and reaches the other members through it.

@@ -13,6 +13,7 @@
 #include "receiver/inputsystem/ReceiverPenSystem.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/ClipboardSession.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/ReceiverDeviceMaker.h"
 #include "receiver/session/UsbSession.h"
@@ -155,8 +156,14 @@ void ReceiverSession::destroyDeviceFactory()
         factory = std::move(m_deviceFactory);
         m_deviceFactory = nullptr;
     }
-    // A channel still being made is not given to the connection that ends here.
+    // A channel still being made is not given to the connection that ends here, and the road
+    // that waited for it goes on (to its end).
     m_channelOpener->cancel();
+    {
+        std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+        m_connectRoadHolds = 0;
+    }
+    m_connectRoadReleased.notify_all();
     if (!factory) {
         return;
     }
@@ -174,6 +181,39 @@ void ReceiverSession::destroyDeviceFactory()
         } catch (const std::exception& e) {
             LOG_WARN("closing the device channels' connection failed: " << e.what());
         }
+    }
+}
+
+void ReceiverSession::holdConnectRoad()
+{
+    std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+    ++m_connectRoadHolds;
+}
+
+void ReceiverSession::releaseConnectRoad()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+        if (m_connectRoadHolds > 0) {
+            --m_connectRoadHolds;
+        }
+    }
+    m_connectRoadReleased.notify_all();
+}
+
+bool ReceiverSession::waitForConnectRoad()
+{
+    std::unique_lock<std::mutex> lock(m_connectRoadMutex);
+    for (;;) {
+        if (m_connectRoadHolds == 0) {
+            return true;
+        }
+        const ConnectReconnectThreadPtr thread = connectReconnectThread();
+        if (!thread || thread->isStopped() || m_destroying.load()) {
+            return false;
+        }
+        // The thread's stop is looked at as often as a posted event's wait looks at it.
+        m_connectRoadReleased.wait_for(lock, std::chrono::milliseconds(80));
     }
 }
 
