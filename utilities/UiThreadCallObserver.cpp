@@ -31,6 +31,9 @@ std::atomic<long> g_uiThread{0};
 // The dispatcher whose waits are counted; touched on the UI thread only.
 QAbstractEventDispatcher* g_watchedDispatcher = nullptr;
 
+// Set while a NotWaiting of the thread lives.
+thread_local bool t_notWaiting = false;
+
 std::mutex g_mutex;
 std::vector<UiThreadCallObserver::Finding> g_findings;
 std::set<std::string> g_warnedAllowed;
@@ -155,6 +158,16 @@ private:
 
 } // namespace
 
+UiThreadCallObserver::NotWaiting::NotWaiting() : m_before(t_notWaiting)
+{
+    t_notWaiting = true;
+}
+
+UiThreadCallObserver::NotWaiting::~NotWaiting()
+{
+    t_notWaiting = m_before;
+}
+
 void UiThreadCallObserver::install(Ice::InitializationData& data)
 {
 #if TELVANE_THREAD_CHECKS
@@ -201,7 +214,7 @@ Ice::Instrumentation::InvocationObserverPtr UiThreadCallObserver::getInvocationO
                                                                                         const Ice::Context&)
 {
     const QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() != application->thread() || !proxy ||
+    if (t_notWaiting || application == nullptr || QThread::currentThread() != application->thread() || !proxy ||
         !proxy->ice_isTwoway()) {
         return nullptr;
     }

@@ -41,6 +41,20 @@ public:
         long long waitedMs;
     };
 
+    // Marks the calls its thread begins while it lives as asked without waiting (a begin_ whose
+    // answer a callback takes): they are not watched, so that a wait of the UI thread for
+    // something else (a window system's reply) as their answer arrives is not taken for theirs.
+    class NotWaiting {
+    public:
+        NotWaiting();
+        ~NotWaiting();
+        NotWaiting(const NotWaiting&) = delete;
+        NotWaiting& operator=(const NotWaiting&) = delete;
+
+    private:
+        bool m_before;
+    };
+
     // Sets data.observer to a new observer when the checked builds ask for it and none is set.
     static void install(Ice::InitializationData& data);
 

@@ -3,6 +3,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/UiThreadCallObserver.h"
 
 #include <algorithm>
 #include <exception>
@@ -404,6 +405,7 @@ bool KeybdMouseReceiverSessionIce::setMouseSyncAsync(bool enable, std::function<
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
         const IceUtil::Handle<MouseSyncAnswering> answering = new MouseSyncAnswering(proxy, answered);
+        const Utilities::UiThreadCallObserver::NotWaiting asked;
         proxy->begin_setMouseSync(enable, Ice::newCallback(answering, &MouseSyncAnswering::completed));
     } catch (...) {
         answered(std::current_exception());

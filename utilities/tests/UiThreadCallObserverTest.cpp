@@ -137,6 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    proxy->end_ice_invoke(out, asked);
                                },
                                false},
+                      // A call marked as asked without waiting is not watched, whatever the thread does after.
+                      CallCase{"markedNotWaiting",
+                               [](const Ice::ObjectPrx& proxy) {
+                                   Ice::AsyncResultPtr asked;
+                                   {
+                                       const UiThreadCallObserver::NotWaiting marked;
+                                       asked = proxy->begin_ice_invoke("answer", Ice::Normal, kNothing);
+                                   }
+                                   std::vector<Ice::Byte> out;
+                                   proxy->end_ice_invoke(out, asked);
+                               },
+                               false},
                       CallCase{"synchronousOnAnotherThread",
                                [](const Ice::ObjectPrx& proxy) {
                                    std::thread other([&] { invokeAndWait(proxy); });

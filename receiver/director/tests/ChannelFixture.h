@@ -25,6 +25,7 @@
 #include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,9 @@ inline bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 
 class ChannelFixture : public ConnectionTesting::SenderFixture {
 protected:
-    ChannelFixture() { m_watchUiThreadCalls = true; }
+    // On a window system the UI thread's own round trips to the display server wait on conditions
+    // too, and one that meets the answer to a call it only began would be taken for that call's.
+    ChannelFixture() { m_watchUiThreadCalls = QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
     void SetUp() override
     {
