@@ -3,6 +3,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/UiThreadCallObserver.h"
 
 #include <algorithm>
 #include <exception>
@@ -360,6 +361,72 @@ bool KeybdMouseReceiverSessionIce::setMouseSync(bool enable)
         LOG_DEBUG("Sender does not support mouse snap");
     } catch (const IceUtil::Exception& ex) {
         failed(ex);
+    }
+    return m_mouseSyncEnabled;
+}
+
+namespace {
+
+// The end of one asynchronous mouse-sync request, on the Ice thread that received the answer.
+class MouseSyncAnswering : public IceUtil::Shared {
+public:
+    MouseSyncAnswering(KeybdMouseSessionIceIntfPrx proxy, std::function<void(std::exception_ptr)> answered)
+        : m_proxy(std::move(proxy)), m_answered(std::move(answered))
+    {
+    }
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        std::exception_ptr failure;
+        try {
+            m_proxy->end_setMouseSync(result);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_answered(failure);
+    }
+
+private:
+    const KeybdMouseSessionIceIntfPrx m_proxy;
+    const std::function<void(std::exception_ptr)> m_answered;
+};
+
+} // namespace
+
+bool KeybdMouseReceiverSessionIce::setMouseSyncAsync(bool enable, std::function<void(std::exception_ptr)> answered)
+{
+    m_mouseSyncEnabled = false;
+    if (!isConnectionAlive()) {
+        return false;
+    }
+    const KeybdMouseSessionIceIntfPrx proxy = KeybdMouseSessionIceIntfPrx::uncheckedCast(locked(m_twowayRemotePrx));
+    try {
+        if (!proxy) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        const IceUtil::Handle<MouseSyncAnswering> answering = new MouseSyncAnswering(proxy, answered);
+        const Utilities::UiThreadCallObserver::NotWaiting asked;
+        proxy->begin_setMouseSync(enable, Ice::newCallback(answering, &MouseSyncAnswering::completed));
+    } catch (...) {
+        answered(std::current_exception());
+    }
+    return true;
+}
+
+bool KeybdMouseReceiverSessionIce::finishMouseSync(bool enable, const std::exception_ptr& failure)
+{
+    if (!failure) {
+        m_mouseSyncEnabled = enable;
+        return m_mouseSyncEnabled;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Ice::OperationNotExistException&) {
+        LOG_DEBUG("Sender does not support mouse snap");
+    } catch (const IceUtil::Exception& ex) {
+        failed(ex);
+    } catch (...) {
+        LOG_ERROR("KeybdMouseReceiverSessionIce::finishMouseSync: unexpected failure of the mouse-sync request");
     }
     return m_mouseSyncEnabled;
 }

@@ -9,6 +9,8 @@
 #include <ITabletInput.h>
 #include <KeybdMouseSessionIceIntf.h>
 
+#include <exception>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -77,6 +79,15 @@ public:
 
     // Asks the sender (two-way) to snap its pointer; true when it confirmed enable.
     bool setMouseSync(bool enable);
+    // Asks the same without waiting for the answer: false, asking nothing, when the channel is not
+    // alive (mouse sync is off then, as setMouseSync answers). Otherwise answered runs once, on
+    // the Ice thread that received the answer (or on the caller's, when the request could not be
+    // sent), with the call's failure or null; the owner's thread then gives that to
+    // finishMouseSync. The call has the bound of the channel's two-way proxy, as setMouseSync.
+    bool setMouseSyncAsync(bool enable, std::function<void(std::exception_ptr)> answered);
+    // Applies what answered got as setMouseSync applies its call's outcome (the mouse-sync flag,
+    // the log line or the failure rule); whether mouse sync is on.
+    bool finishMouseSync(bool enable, const std::exception_ptr& failure);
     // The pointer's position only; held buttons and the last position stay as they are.
     void syncMouse(int x, int y);
     void releaseAllKeys();

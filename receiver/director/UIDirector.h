@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -496,8 +497,25 @@ private:
     // The session's connect failures and progress texts to their slots (UIDirectorFailures.cpp).
     void initFailureSignals(IReceiverSession& session);
     void releaseInputFacade(int id);
-    // What a connect and a reconnect share: channels and the input transport.
-    void attachChannels(IReceiverSession& session);
+    // What a connect and a reconnect share: channels and the input transport. The channels are
+    // made one after another, each device with the sender on the session's channel thread and
+    // then its step here; then runs on the UI thread once the last has been made, unless the
+    // session ended meanwhile.
+    void attachChannels(IReceiverSession& session, std::function<void()> then);
+    // The channel steps from step on, then the input transport, then then.
+    void openChannels(IReceiverSession& session, std::size_t step, std::function<void()> then);
+    void connectInputTransport(IReceiverSession& session);
+    // The session's display view takes its pictures from now on (before the channels are made).
+    void connectViewModel(IReceiverSession& session);
+    // What follows the channels on a connect and on a reconnect.
+    void finishConnected(IReceiverSession& session);
+    void finishReconnected(IReceiverSession& session);
+    // Whether the settings let the channel be made.
+    bool wantsAudioSession(IReceiverSession& session);
+    bool wantsMicSession(IReceiverSession& session);
+    bool wantsSmartcardSession(IReceiverSession& session);
+    bool wantsUsbSession(IReceiverSession& session);
+    bool wantsClipboardSession(IReceiverSession& session);
     // The UI-thread halves of the posted session events.
     void handleSessionEvent(QEvent* event);
     void handleDisconnected(int id, const QString& host);

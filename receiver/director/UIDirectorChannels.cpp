@@ -26,6 +26,12 @@
 
 #include <SessionIceIntf.h>
 
+#include <QPointer>
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+
 namespace Receiver {
 
 namespace {
@@ -66,9 +72,35 @@ QString hostOf(IReceiverSession& session)
 
 } // namespace
 
+bool UIDirector::wantsAudioSession(IReceiverSession&)
+{
+    return AudioSession::isSupported() && (flag("Audio.IsMutable") || flag("Audio.IsEnabled"));
+}
+
+bool UIDirector::wantsMicSession(IReceiverSession&)
+{
+    return MicSession::isSupported() && (flag("Mic.IsMutable") || flag("Mic.IsEnabled"));
+}
+
+bool UIDirector::wantsSmartcardSession(IReceiverSession&)
+{
+    return SmartcardSession::isSupported();
+}
+
+bool UIDirector::wantsUsbSession(IReceiverSession&)
+{
+    return UsbSession::isSupported() && (flag("Usb.IsMutable") || flag("Usb.IsEnabled"));
+}
+
+bool UIDirector::wantsClipboardSession(IReceiverSession& session)
+{
+    return ClipboardSession::isSupported() && (flag("Clipboard.IsMutable") || flag("Clipboard.IsEnabled")) &&
+           sessionFlag(*m_userProperties, "Session.#.Clipboard.IsEnabled", session.getId());
+}
+
 void UIDirector::createAudioSession(IReceiverSession& session)
 {
-    if (!AudioSession::isSupported() || !(flag("Audio.IsMutable") || flag("Audio.IsEnabled"))) {
+    if (!wantsAudioSession(session)) {
         return;
     }
     try {
@@ -87,7 +119,7 @@ void UIDirector::createAudioSession(IReceiverSession& session)
 
 void UIDirector::createMicSession(IReceiverSession& session)
 {
-    if (!MicSession::isSupported() || !(flag("Mic.IsMutable") || flag("Mic.IsEnabled"))) {
+    if (!wantsMicSession(session)) {
         return;
     }
     MicSession* mic = nullptr;
@@ -135,7 +167,7 @@ void UIDirector::createPenSession(IReceiverSession& session)
 
 void UIDirector::createSmartcardSession(IReceiverSession& session)
 {
-    if (!SmartcardSession::isSupported()) {
+    if (!wantsSmartcardSession(session)) {
         return;
     }
     try {
@@ -151,7 +183,7 @@ void UIDirector::createSmartcardSession(IReceiverSession& session)
 
 void UIDirector::createUsbSession(IReceiverSession& session)
 {
-    if (!UsbSession::isSupported() || !(flag("Usb.IsMutable") || flag("Usb.IsEnabled"))) {
+    if (!wantsUsbSession(session)) {
         return;
     }
     try {
@@ -168,8 +200,7 @@ void UIDirector::createUsbSession(IReceiverSession& session)
 void UIDirector::createClipboardSession(IReceiverSession& session)
 {
     const int id = session.getId();
-    if (!ClipboardSession::isSupported() || !(flag("Clipboard.IsMutable") || flag("Clipboard.IsEnabled")) ||
-        !sessionFlag(*m_userProperties, "Session.#.Clipboard.IsEnabled", id)) {
+    if (!wantsClipboardSession(session)) {
         return;
     }
     try {
@@ -186,17 +217,70 @@ void UIDirector::createClipboardSession(IReceiverSession& session)
     }
 }
 
-void UIDirector::attachChannels(IReceiverSession& session)
-{
-    createAudioSession(session);
-    createMicSession(session);
-    createKeybdMouseSession(session);
-    createPenSession(session);
-    createSmartcardSession(session);
-    createUsbSession(session);
-    createClipboardSession(session);
-    session.setDisconnectCallbacks();
+namespace {
 
+using Channel = IReceiverSession::DeviceChannel;
+
+// One channel step of a connect: the device the sender makes for it (none for a channel the
+// sender is not asked for here), whether the settings want it, and the director's step.
+struct ChannelStep {
+    bool asksSender;
+    Channel channel; // when asksSender
+    bool (UIDirector::*wants)(IReceiverSession&);
+    void (UIDirector::*make)(IReceiverSession&);
+};
+
+} // namespace
+
+void UIDirector::attachChannels(IReceiverSession& session, std::function<void()> then)
+{
+    openChannels(session, 0, std::move(then));
+}
+
+void UIDirector::openChannels(IReceiverSession& session, std::size_t step, std::function<void()> then)
+{
+    // In the order the channels are made: the sender sees each creation after the step before
+    // has ended, as when the steps waited for it here.
+    static const ChannelStep kSteps[] = {
+        {true, Channel::Audio, &UIDirector::wantsAudioSession, &UIDirector::createAudioSession},
+        {true, Channel::Mic, &UIDirector::wantsMicSession, &UIDirector::createMicSession},
+        {true, Channel::KeybdMouse, nullptr, &UIDirector::createKeybdMouseSession},
+        {true, Channel::Pen, nullptr, &UIDirector::createPenSession},
+        {false, Channel::KeybdMouse, &UIDirector::wantsSmartcardSession, &UIDirector::createSmartcardSession},
+        {true, Channel::Usb, &UIDirector::wantsUsbSession, &UIDirector::createUsbSession},
+        {true, Channel::Clipboard, &UIDirector::wantsClipboardSession, &UIDirector::createClipboardSession},
+    };
+    for (; step < sizeof(kSteps) / sizeof(kSteps[0]); ++step) {
+        const ChannelStep& current = kSteps[step];
+        if (current.wants != nullptr && !(this->*current.wants)(session)) {
+            continue;
+        }
+        // A session that is not connected makes no channel: its steps refuse at once.
+        if (!current.asksSender || !session.isConnected()) {
+            (this->*current.make)(session);
+            continue;
+        }
+        // The continuation belongs to the session, which drops it when its channels are torn
+        // down, so the session it names is there when it runs; the director may have gone.
+        QPointer<UIDirector> self(this);
+        IReceiverSession* target = &session;
+        session.prepareChannel(current.channel, [self, target, step, then] {
+            // A session that ended while its device was made gets no channel for it.
+            if (self == nullptr || !target->isConnected()) {
+                return;
+            }
+            (self->*kSteps[step].make)(*target);
+            self->openChannels(*target, step + 1, then);
+        });
+        return;
+    }
+    session.setDisconnectCallbacks();
+    connectInputTransport(session);
+    then();
+}
+
+void UIDirector::connectInputTransport(IReceiverSession& session)
+{
     const int id = session.getId();
     const std::string key = Crestal::CrestalRegistry::getIdName(id, InputSystemToIceTransportAdapter::m_crestalName);
     Crestal::CrestalRegistry* registry = Crestal::CrestalRegistry::instance();
@@ -214,12 +298,32 @@ void UIDirector::attachChannels(IReceiverSession& session)
     }
 }
 
+void UIDirector::connectViewModel(IReceiverSession& session)
+{
+    // The session's pictures may come while its channels are made: the view takes them from now
+    // on, as it did when the channel steps held the UI thread until the view was told.
+    const auto view = m_displayViews.find(session.getId());
+    if (view != m_displayViews.end() && view->second != nullptr) {
+        view->second->connectModel();
+    }
+}
+
 void UIDirector::slotConnected(IReceiverSession& session)
 {
     TELVANE_ASSERT_UI_THREAD();
+    LOG_DEBUG("UIDirector::slotConnected - session " << session.getId());
+    IReceiverSession* target = &session;
+    connectViewModel(session);
+    session.holdConnectRoad();
+    attachChannels(session, [this, target] {
+        finishConnected(*target);
+        target->releaseConnectRoad();
+    });
+}
+
+void UIDirector::finishConnected(IReceiverSession& session)
+{
     const int id = session.getId();
-    LOG_DEBUG("UIDirector::slotConnected - session " << id);
-    attachChannels(session);
     m_handlers->reapply(HandlerOccasion::SessionConnected);
     session.setMaxImageUpdateRequests(number("MaxImageUpdateRequests", 1));
     const auto view = m_displayViews.find(id);
@@ -242,9 +346,19 @@ void UIDirector::slotConnected(IReceiverSession& session)
 void UIDirector::slotReconnected(IReceiverSession& session)
 {
     TELVANE_ASSERT_UI_THREAD();
+    LOG_DEBUG("UIDirector::slotReconnected - session " << session.getId());
+    connectViewModel(session);
+    IReceiverSession* target = &session;
+    session.holdConnectRoad();
+    attachChannels(session, [this, target] {
+        finishReconnected(*target);
+        target->releaseConnectRoad();
+    });
+}
+
+void UIDirector::finishReconnected(IReceiverSession& session)
+{
     const int id = session.getId();
-    LOG_DEBUG("UIDirector::slotReconnected - session " << id);
-    attachChannels(session);
     session.setMaxImageUpdateRequests(number("MaxImageUpdateRequests", 1));
     const auto view = m_displayViews.find(id);
     if (view != m_displayViews.end() && view->second != nullptr) {

@@ -139,6 +139,20 @@ public:
     virtual SmartcardSession* getSmartcardSession() = 0;
     virtual ClipboardSession* createClipboardSession() = 0;
     virtual ClipboardSession* getClipboardSession() = 0;
+    // The channels a device factory makes with the sender.
+    enum class DeviceChannel { Audio, Mic, KeybdMouse, Pen, Usb, Clipboard };
+    // UI thread. Makes channel's device with the sender on a thread of the session's (one channel
+    // at a time, in the order asked), then runs then on the UI thread, where the matching create
+    // operation above takes that device (or its failure) without asking the sender. then does
+    // not run once the connection's channels have been torn down (disconnect, reconnect, the
+    // session's end); while the session is not connected it runs with nothing made.
+    virtual void prepareChannel(DeviceChannel channel, std::function<void()> then) = 0;
+    // UI thread. The part of a connect's (or reconnect's) handling that goes on after its event's
+    // handler returned (the channels above) holds the connect road's next step until released, as
+    // the handler did while it waited for the sender: the sender sees the road's requests in the
+    // order of before. A tear-down of the channels releases every hold.
+    virtual void holdConnectRoad() = 0;
+    virtual void releaseConnectRoad() = 0;
     // A setting change for the audio, microphone, clipboard or USB wrapper, from any thread: runs
     // apply on the wrapper while the session holds one and answers true; answers false, running
     // nothing, once the tear-down has taken it. A tear-down waits for a change that is running,

@@ -287,6 +287,8 @@ void PostAuthenticationTasks::initializeUi(bool reconnecting)
             throw Utilities::Exception("PostAuthenticationTasks::initializeUi - the user interface did not take the "
                                        "connection");
         }
+        // The channels are made after the event's handler returned; the next steps follow them.
+        m_session.waitForConnectRoad();
     } catch (const IceUtil::Exception& e) {
         throw Utilities::Exception(
             "PostAuthenticationTasks::initializeUi - Unable to connect there was an error getting the display "

@@ -9,6 +9,7 @@
 #include "receiver/connection/ConnectionType.h"
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/session/AudioSession.h"
+#include "receiver/session/ChannelOpener.h"
 #include "receiver/session/ClipboardSession.h"
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <list>
@@ -142,6 +144,12 @@ public:
     SmartcardSession* getSmartcardSession() override;
     ClipboardSession* createClipboardSession() override;
     ClipboardSession* getClipboardSession() override;
+    void prepareChannel(DeviceChannel channel, std::function<void()> then) override;
+    void holdConnectRoad() override;
+    void releaseConnectRoad() override;
+    // The connect or reconnect thread, after its connected event was handled: waits until no
+    // hold is left; false, at once, when the thread was stopped or the session is going.
+    bool waitForConnectRoad();
     bool withAudioSession(const std::function<void(AudioSession&)>& apply) override;
     bool withMicSession(const std::function<void(MicSession&)>& apply) override;
     bool withClipboardSession(const std::function<void(ClipboardSession&)>& apply) override;
@@ -509,6 +517,12 @@ private:
     std::unique_ptr<PenSession> m_penSession;
     std::unique_ptr<SmartcardSession> m_smartcardSession;
     std::unique_ptr<ClipboardSession> m_clipboardSession;
+    // Where the channels' devices wait for the sender, away from the UI thread.
+    std::unique_ptr<ChannelOpener> m_channelOpener = std::make_unique<ChannelOpener>();
+    // The holds on the connect road (holdConnectRoad), under their mutex.
+    std::mutex m_connectRoadMutex;
+    std::condition_variable m_connectRoadReleased;
+    int m_connectRoadHolds = 0;
 
     // The display and experience requests to the sender (ReceiverSessionDisplay.cpp). Declared
     // last: it is made from the session and reaches the other members through it.

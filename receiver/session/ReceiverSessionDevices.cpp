@@ -13,6 +13,7 @@
 #include "receiver/inputsystem/ReceiverPenSystem.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/ClipboardSession.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/ReceiverDeviceMaker.h"
 #include "receiver/session/UsbSession.h"
@@ -21,6 +22,7 @@
 #include "utilities/Network/IceProxyBuilder.h"
 #include "utilities/Network/IceUtilities.h"
 #include "utilities/Statistics/ConnectionStatisticsProvider.h"
+#include "utilities/ThreadChecker.h"
 
 #include <IceUtil/UUID.h>
 #include <QWidget>
@@ -154,11 +156,100 @@ void ReceiverSession::destroyDeviceFactory()
         factory = std::move(m_deviceFactory);
         m_deviceFactory = nullptr;
     }
-    if (factory) {
-        // Ends every device channel, then the factory's own pairing, and withdraws the servant
-        // that holds the factory.
-        factory->destroy();
+    // A channel still being made is not given to the connection that ends here, and the road
+    // that waited for it goes on (to its end).
+    m_channelOpener->cancel();
+    {
+        std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+        m_connectRoadHolds = 0;
     }
+    m_connectRoadReleased.notify_all();
+    if (!factory) {
+        return;
+    }
+    const bool waiting = m_channelOpener->busy();
+    const Ice::ConnectionPtr devices = waiting ? factory->peerConnection() : Ice::ConnectionPtr();
+    // Ends every device channel, then the factory's own pairing, and withdraws the servant
+    // that holds the factory.
+    factory->destroy();
+    if (devices) {
+        // The sender has not answered a channel's creation yet; its call would hold the channel
+        // thread, and the next connect's channels behind it, for its whole bound.
+        LOG_DEBUG("a device channel is still being made: its connection is closed");
+        try {
+            devices->close(Ice::ConnectionCloseForcefully);
+        } catch (const std::exception& e) {
+            LOG_WARN("closing the device channels' connection failed: " << e.what());
+        }
+    }
+}
+
+void ReceiverSession::holdConnectRoad()
+{
+    std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+    ++m_connectRoadHolds;
+}
+
+void ReceiverSession::releaseConnectRoad()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_connectRoadMutex);
+        if (m_connectRoadHolds > 0) {
+            --m_connectRoadHolds;
+        }
+    }
+    m_connectRoadReleased.notify_all();
+}
+
+bool ReceiverSession::waitForConnectRoad()
+{
+    std::unique_lock<std::mutex> lock(m_connectRoadMutex);
+    for (;;) {
+        if (m_connectRoadHolds == 0) {
+            return true;
+        }
+        const ConnectReconnectThreadPtr thread = connectReconnectThread();
+        if (!thread || thread->isStopped() || m_destroying.load()) {
+            return false;
+        }
+        // The thread's stop is looked at as often as a posted event's wait looks at it.
+        m_connectRoadReleased.wait_for(lock, std::chrono::milliseconds(80));
+    }
+}
+
+void ReceiverSession::prepareChannel(DeviceChannel channel, std::function<void()> then)
+{
+    TELVANE_ASSERT_UI_THREAD();
+    using Device = OrvCore::IReceiverDeviceMaker::Device;
+    Device kind = Device::KeybdMouse;
+    switch (channel) {
+    case DeviceChannel::Audio:
+        kind = Device::PhysicalAudio;
+        break;
+    case DeviceChannel::Mic:
+        kind = Device::VirtualMic;
+        break;
+    case DeviceChannel::KeybdMouse:
+        kind = Device::KeybdMouse;
+        break;
+    case DeviceChannel::Pen:
+        kind = Device::Pen;
+        break;
+    case DeviceChannel::Usb:
+        kind = Device::PhysicalUsb;
+        break;
+    case DeviceChannel::Clipboard:
+        kind = Device::Clipboard;
+        break;
+    }
+    const OrvCore::ReceiverSessionIcePtr factory = isConnected() ? deviceFactory() : nullptr;
+    std::function<void()> work;
+    if (factory) {
+        // The work holds the factory, never the session: a session that ends meanwhile is not
+        // reached from the channel thread.
+        work = [factory, kind] { factory->makeAhead(kind); };
+    }
+    m_channelOpener->run(std::move(work), std::move(then));
 }
 
 // --- channel wrappers (UI thread) -------------------------------------------------------------

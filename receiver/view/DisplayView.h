@@ -111,7 +111,11 @@ public:
     // true when the router consumed it.
     virtual bool processNativeEvent(void* nativeEvent);
 
-    // Session events and modes.
+    // Session events and modes. connectModel tells the model the session is connected (once a
+    // connect: it then takes the session's pictures); connected asks the sender for mouse sync
+    // without waiting and, once it answered, stores the answer and tells the model if
+    // connectModel has not.
+    void connectModel();
     void connected();
     void disconnected();
     void enableColorizer(bool enable);
@@ -233,6 +237,11 @@ private:
     std::weak_ptr<ReceiverPenSystem> m_penSystem;
     QWidget* m_coverWidget = nullptr;
     std::atomic<bool> m_connectionWarning{false};
+    // Counts the view's connects and disconnects (UI thread): a mouse-sync answer of an earlier
+    // connect finishes nothing.
+    std::uint64_t m_connectRound = 0;
+    // Whether the model was told of the current connect (UI thread).
+    bool m_modelConnected = false;
     std::atomic<bool> m_setupMode{false};
     std::atomic<bool> m_colorizer{false};
     bool m_matchResolutionActive = false;

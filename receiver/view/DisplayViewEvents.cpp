@@ -24,27 +24,69 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/ThreadChecker.h"
 
+#include <IceUtil/Exception.h>
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <exception>
 #include <mutex>
 
 namespace Receiver {
 
 using Lock = std::lock_guard<boost::recursive_mutex>;
 
+void DisplayView::connectModel()
+{
+    TELVANE_ASSERT_UI_THREAD();
+    if (m_modelConnected) {
+        return;
+    }
+    m_modelConnected = true;
+    m_model->onConnect();
+}
+
 void DisplayView::connected()
 {
     TELVANE_ASSERT_UI_THREAD();
-    if (KeybdMouseSession* keybdMouse = m_session.getKeybdMouseSession()) {
-        const bool wanted = UserProperties::get<bool>("IsMouseSyncEnabled");
-        // A channel without its Ice object throws IceUtil::NullHandleException here, before the
-        // model is told; the application's event dispatch logs it.
-        const bool enabled = keybdMouse->getKeybdMouseSession()->setMouseSync(wanted);
-        m_model->getComponent<IInputState>().setMouseSyncEnabled(enabled);
+    // The rest of the connect, once the sender answered the mouse-sync question.
+    const auto finish = [](DisplayView& view, bool enabled) {
+        view.m_model->getComponent<IInputState>().setMouseSyncEnabled(enabled);
         LOG_DEBUG("DisplayView::connected: mouse sync " << (enabled ? "enabled" : "disabled"));
+        view.connectModel();
+    };
+    const std::uint64_t round = ++m_connectRound;
+    KeybdMouseSession* keybdMouse = m_session.getKeybdMouseSession();
+    if (keybdMouse == nullptr) {
+        connectModel();
+        return;
     }
-    m_model->onConnect();
+    const bool wanted = UserProperties::get<bool>("IsMouseSyncEnabled");
+    const OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr channel = keybdMouse->getKeybdMouseSession();
+    if (!channel) {
+        // Before the model is told; the application's event dispatch logs it.
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    // The sender's answer is waited for by nobody: the rest of the connect follows it here, unless
+    // the view went or its session disconnected (or connected anew) meanwhile.
+    QPointer<DisplayView> self(this);
+    const bool asked =
+        channel->setMouseSyncAsync(wanted, [self, round, channel, wanted, finish](std::exception_ptr failure) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, round, channel, wanted, failure, finish] {
+                    const bool enabled = channel->finishMouseSync(wanted, failure);
+                    if (self != nullptr && self->m_connectRound == round) {
+                        finish(*self, enabled);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    if (!asked) {
+        finish(*this, false);
+    }
 }
 
 void DisplayView::disconnected()
@@ -52,6 +94,7 @@ void DisplayView::disconnected()
     TELVANE_ASSERT_UI_THREAD();
     // A display matching still waiting for the sender applies nothing of its answers.
     ++m_setupRun;
+    ++m_connectRound;
     m_connectionWarning = false;
     m_setupMode = false;
     updateOverlays();
@@ -59,6 +102,7 @@ void DisplayView::disconnected()
     m_matchResolutionActive = false;
     if (const auto pen = penSystem())
         pen->handleDisconnected();
+    m_modelConnected = false;
     m_model->onDisconnect();
 }
 

@@ -120,10 +120,71 @@ DeviceSessionIntfPtr ReceiverSessionIce::createSmartcardDeviceTransport()
     return nullptr;
 }
 
+void ReceiverSessionIce::makeAhead(IReceiverDeviceMaker::Device kind)
+{
+    MadeAhead ahead;
+    try {
+        switch (kind) {
+        case IReceiverDeviceMaker::Device::PhysicalAudio:
+            ahead.device = createPhysicalAudioDevice();
+            break;
+        case IReceiverDeviceMaker::Device::VirtualMic:
+            ahead.device = createVirtualMicDevice();
+            break;
+        case IReceiverDeviceMaker::Device::KeybdMouse:
+            ahead.device = createKeybdMouseDevice();
+            break;
+        case IReceiverDeviceMaker::Device::Pen:
+            ahead.device = createPenDevice();
+            break;
+        case IReceiverDeviceMaker::Device::PhysicalUsb:
+            ahead.device = createPhysicalUsbDevice();
+            break;
+        case IReceiverDeviceMaker::Device::Clipboard:
+            ahead.device = createClipboardDevice();
+            break;
+        }
+    } catch (...) {
+        // Logged by the creation already; the create that takes it raises it to its caller.
+        ahead.failure = std::current_exception();
+    }
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    m_madeAhead[kind] = std::move(ahead);
+}
+
+bool ReceiverSessionIce::hasMadeAhead(IReceiverDeviceMaker::Device kind)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_madeAhead.count(kind) != 0;
+}
+
+void ReceiverSessionIce::disconnect()
+{
+    std::map<IReceiverDeviceMaker::Device, MadeAhead> dropped;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        dropped.swap(m_madeAhead);
+    }
+    // A device made ahead and never taken is still one of the factory's and ends with them.
+    DeviceFactoryIce<ReceiverSessionIntf>::disconnect();
+}
+
 DeviceSessionIntfPtr
 ReceiverSessionIce::createDevice(const Member& member, IReceiverDeviceMaker::Device kind,
                                  const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask)
 {
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        const auto ahead = m_madeAhead.find(kind);
+        if (ahead != m_madeAhead.end()) {
+            const MadeAhead taken = std::move(ahead->second);
+            m_madeAhead.erase(ahead);
+            if (taken.failure) {
+                std::rethrow_exception(taken.failure);
+            }
+            return taken.device;
+        }
+    }
     IReceiverDeviceMaker::Made made;
     DeviceSessionIntfPtr device;
     Ice::ObjectAdapterPtr adapter;

@@ -9,7 +9,9 @@
 #include <Ice/Ice.h>
 #include <IceUtil/Handle.h>
 
+#include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,8 +31,9 @@ class IReceiverSession;
 // sender that never answers costs at most that per channel. The factory's lock is not held
 // across them: the sender may call into the factory (removeDeviceSession) while it answers.
 //
-// Threads: creations on the caller's thread (the UI thread, through the channel wrappers); the
-// servant's operations on Ice dispatch threads. Failures of the sender reach the caller as the
+// Threads: creations on the caller's thread (the UI thread, through the channel wrappers, which
+// then take a device made ahead on a thread that may wait); the servant's operations on Ice
+// dispatch threads. Failures of the sender reach the caller as the
 // sender's exception, after the lines the factory logs.
 namespace OrvCore {
 
@@ -56,6 +59,17 @@ public:
     // The microphone: the maker's VirtualMic device (an OrvAudio::VirtualAudioDeviceSessionIce in
     // the program), paired with the sender's physical microphone device.
     virtual DeviceSessionIntfPtr createVirtualMicDevice();
+
+    // Makes the device of kind now, on the calling thread, asking the sender exactly as its create
+    // operation does (same requests, same bound), and keeps the device, or the failure, for the
+    // next create of that kind, which then answers with it at once. For a thread that may wait
+    // for the sender, so that the UI thread's create does not. Never throws; what is kept ends
+    // with the factory's pairing (disconnect).
+    void makeAhead(IReceiverDeviceMaker::Device kind);
+    // Whether a device (or failure) of kind made ahead waits for its create.
+    bool hasMadeAhead(IReceiverDeviceMaker::Device kind);
+
+    void disconnect() override;
 
     // The channels are the application's: it registers the maker of their receiver ends before
     // the first creation, which throws ReceiverSessionException while none is registered.
@@ -97,8 +111,14 @@ private:
                              const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask);
     void logFailure(const Member& member, const IceUtil::Exception& ex) const;
 
+    struct MadeAhead {
+        DeviceSessionIntfPtr device;
+        std::exception_ptr failure;
+    };
+
     Receiver::IReceiverSession* m_session;
-    std::shared_ptr<IReceiverDeviceMaker> m_maker; // guarded by m_mutex
+    std::shared_ptr<IReceiverDeviceMaker> m_maker;                 // guarded by m_mutex
+    std::map<IReceiverDeviceMaker::Device, MadeAhead> m_madeAhead; // guarded by m_mutex
 };
 typedef IceUtil::Handle<ReceiverSessionIce> ReceiverSessionIcePtr;
 

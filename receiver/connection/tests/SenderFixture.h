@@ -5,6 +5,7 @@
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/SenderProxy.h"
+#include "utilities/UiThreadCallObserver.h"
 
 #include <Ice/Ice.h>
 
@@ -59,6 +60,10 @@ protected:
         m_simulator = std::make_unique<SenderSimulator::Simulator>(s_pki->ca, s_pki->sender);
         Ice::InitializationData init;
         init.properties = TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
+        if (m_watchUiThreadCalls) {
+            Utilities::UiThreadCallObserver::install(init);
+            Utilities::UiThreadCallObserver::takeFindings();
+        }
         m_communicator = Ice::initialize(init);
     }
 
@@ -66,7 +71,17 @@ protected:
     {
         m_communicator->destroy();
         m_simulator.reset();
+        if (m_watchUiThreadCalls) {
+            const auto findings = Utilities::UiThreadCallObserver::takeFindings();
+            EXPECT_TRUE(findings.empty()) << Utilities::UiThreadCallObserver::describe(findings);
+        }
     }
+
+    // Set by a fixture whose cases drive the program's UI-thread roads: a two-way call to the
+    // sender that the UI thread waits for fails the case (utilities/UiThreadCallObserver.h). What
+    // the case itself calls to set its scene is forgotten with forgetUiThreadCalls.
+    bool m_watchUiThreadCalls = false;
+    void forgetUiThreadCalls() { Utilities::UiThreadCallObserver::takeFindings(); }
 
     SenderSimulator::SenderMain& sender() { return m_simulator->senderMain(); }
 

@@ -19,11 +19,13 @@
 #include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,10 @@ inline bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 
 class ChannelFixture : public ConnectionTesting::SenderFixture {
 protected:
+    // On a window system the UI thread's own round trips to the display server wait on conditions
+    // too, and one that meets the answer to a call it only began would be taken for that call's.
+    ChannelFixture() { m_watchUiThreadCalls = QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
     void SetUp() override
     {
         SenderFixture::SetUp();
@@ -84,8 +90,19 @@ protected:
     }
 
     // A session paired with the simulator's device factory and activated by the director, which
-    // hears it connect; withView: made by the director with its display model and view.
+    // hears it connect and has opened its channels; withView: made by the director with its
+    // display model and view.
     Receiver::ReceiverSession& connectedSession(bool withView = false)
+    {
+        Receiver::ReceiverSession& session = pairedSession(withView);
+        session.connected({320, 200});
+        // The channels are made away from the UI thread; the panel hears of the connect last.
+        EXPECT_TRUE(serveUntil([this] { return m_director->controlPanel()->isConnected(); }));
+        return session;
+    }
+
+    // The same session before it is told it has connected.
+    Receiver::ReceiverSession& pairedSession(bool withView = false)
     {
         Receiver::ReceiverSession* session = nullptr;
         if (withView) {
@@ -101,14 +118,8 @@ protected:
         session->createProxyContainer(m_receiverSystem, senderProxy);
         session->connectDeviceFactory();
         EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
-        bool signalled = false;
-        const auto connection = QObject::connect(session, &Receiver::IReceiverSession::signalConnected,
-                                                 [&signalled](Receiver::IReceiverSession&) { signalled = true; });
-        session->connected({320, 200});
-        // A session with a view signals connected once the view's set-up has ended, after the
-        // queue has handled the view's resize.
-        EXPECT_TRUE(serveUntil([&signalled] { return signalled; }));
-        QObject::disconnect(connection);
+        // The connect road's own calls, made here by the case, are the connect thread's.
+        forgetUiThreadCalls();
         return *session;
     }
 

@@ -305,6 +305,8 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
         });
 
     emit session.signalReconnected(session);
+    // The channels are made away from the UI thread; the settings' locks come back last.
+    EXPECT_TRUE(serveUntil([options] { return !options->generalTimeoutSpinBox->isEnabled(); }));
     m_director->settingHandlers().setObserver(nullptr);
     const auto timeoutsOpenAt = [&timeoutsAtRefresh](const std::string& handler) {
         std::vector<bool> seen;
@@ -319,7 +321,6 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
     EXPECT_EQ(timeoutsOpenAt("AudioIsFollowsFocusEnabledHandler"), std::vector<bool>{false});
     EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
     EXPECT_NE(session.getPenSession(), nullptr);
-    EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
     EXPECT_TRUE(panel->isConnected());
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
