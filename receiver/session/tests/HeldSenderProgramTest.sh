@@ -14,14 +14,17 @@
 #                 window's close (K % 3 = 2) or nothing (K % 3 = 0), either of the first two ending
 #                 the session within a second when a session is shown; every step of the road left
 #                 (Disconnect among them) keeps its bound; the main window's close asks its question
-#                 within a second when a session is there, and its answer ends the program within
-#                 its bound with status 0 and no sanitizer line.
+#                 within a second when a session is there, and its answer (or the close) ends the
+#                 program within 5 s, less than the error time, with status 0 and no sanitizer line.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
 require_tools xdotool xwininfo xprop python3 openssl
 mode=${1:?survey or row}
 kit_start "held-sender-$mode${3:+-$3}" held-sender
 warning_ms=2000
-error_ms=4000
+# A call left to its time-out lasts the error time, longer than the program's end may take: a step
+# that waits for the stopped sender after the person's close fails the end's bound every time.
+error_ms=6000
+end_s=5
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 kit_log_stamps=1
 
@@ -31,8 +34,7 @@ declare -A known_faults=(
   # Stopped while the connect thread asks for the video extension's codecs, the main window's close
   # closes the connection under that call, and the extension's fallback codec is then set on a
   # connection opened anew to the stopped sender (DisplayStreamPipelineManager::initCodec), which
-  # the UI thread's wait for the connect thread outlasts by the whole error time: the program ends
-  # after 6 s.
+  # the UI thread's wait for the connect thread outlasts by the whole error time.
   [setRecorderFormat]="the extension's fallback codec is set after the connect was stopped"
 )
 
@@ -195,7 +197,8 @@ bring_main
 t0=$("$closer" --stamp --window "$main" "$bound") || fail "could not close the main window"
 # No question comes when no session is there: the program then ends by itself.
 until question_shown || ! kill -0 "$pid" 2>/dev/null; do
-  [ $(($(now_ms) - t0)) -le 6000 ] || fail "the main window's close neither asked nor ended the program within 6 s"
+  [ $(($(now_ms) - t0)) -le $((end_s * 1000)) ] ||
+    fail "the main window's close neither asked nor ended the program within $end_s s"
   sleep 0.05
 done
 if question_shown; then
@@ -205,7 +208,7 @@ if question_shown; then
   answer_question Return
   t0=$(now_ms)
 fi
-wait_program_end 6
+wait_program_end "$end_s"
 echo "$kit_name: the program ended $(($(now_ms) - t0)) ms after the main window's close or its answer"
 ! grep -E "Sanitizer|runtime error" "$scratch/stderr" || fail "a sanitizer line"
 # A call of the program's own end (the main window's close) may be the one held.

@@ -493,7 +493,6 @@ void Peer::hit(const Ice::Current& current)
         }
     }
     m_called.notify_all();
-    arriving(current.operation);
     if (late.count() > 0) {
         std::this_thread::sleep_for(late);
     }

@@ -189,7 +189,8 @@ public:
     // chosen call of a sender's road.
     static void holdNext(const std::string& operation, std::function<void()> hook);
     // Runs the hook holdNext left for this operation, if any. Every simulator's communicator
-    // calls it for each request it dispatches, before the servant runs.
+    // calls it once for each request it dispatches, before the servant runs: a hold told while
+    // the process is stopped at one call stops it at a later call, not again at that one.
     static void arriving(const std::string& operation);
     // Every operation that has arrived in the process so far, once each, in the order of its first
     // arrival: the operations a receiver's road has called on it.
