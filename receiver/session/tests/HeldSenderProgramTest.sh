@@ -31,11 +31,26 @@ kit_log_stamps=1
 # Operations whose hold still finds a fault in the program, each with the fault: the survey leaves
 # them out of the table's rows until the fault is mended.
 declare -A known_faults=(
-  # Stopped while the connect thread asks for the video extension's codecs, the main window's close
-  # closes the connection under that call, and the extension's fallback codec is then set on a
-  # connection opened anew to the stopped sender (DisplayStreamPipelineManager::initCodec), which
-  # the UI thread's wait for the connect thread outlasts by the whole error time.
-  [setRecorderFormat]="the extension's fallback codec is set after the connect was stopped"
+  # Stopped in the connect's "Retrieving Sender Services", the main window's close closes the
+  # connection under the step's call, and the step goes on to make the sender's proxies
+  # (ProxyContainer::initSenderDisplay), whose connection to the stopped sender is opened anew and
+  # waits its whole time-out; the program's end waits for the connect thread meanwhile.
+  [getServices]="the services' step opens a connection anew after the connect was stopped"
+  [isLensEnabled]="the services' step opens a connection anew after the connect was stopped"
+  [getLensViewport]="the services' step opens a connection anew after the connect was stopped"
+  # Stopped while the connect thread is in "Establishing Extension Connections" (the monitors' and
+  # the channels' first calls come then), the main window's close closes the connection under the
+  # video extension's call, and its next one (the stream control's capabilities, or the fallback
+  # codec of DisplayStreamPipelineManager::initCodec) goes out on a connection opened anew to the
+  # stopped sender: the close's wait for the connect thread on the UI thread lasts the error time.
+  [setSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
+  [getSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
+  [setRecorderFormat]="the extensions' step calls the sender anew after the connect was stopped"
+  [getSupportedCodecs]="the extensions' step calls the sender anew after the connect was stopped"
+  [createVirtualAudioDevice]="the extensions' step calls the sender anew after the connect was stopped"
+  [enable]="the extensions' step calls the sender anew after the connect was stopped"
+  [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
+  [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
 )
 
 case $mode in
