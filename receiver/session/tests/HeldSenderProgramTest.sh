@@ -76,7 +76,11 @@ esac
 
 on_failure() {
   [ -z "${simpid:-}" ] || cp "$scratch/simulator.out" "$artefacts/$kit_name.simulator.out" 2>/dev/null
-  [ -z "${pinger:-}" ] || stop_pinger
+  if [ -n "${pinger:-}" ]; then
+    kill -TERM "$pinger" 2>/dev/null
+    wait "$pinger" 2>/dev/null
+    echo "$kit_name: the ping: $(cat "$scratch/ping.out" 2>/dev/null)" >&2
+  fi
 }
 
 start_sender simulator setsid "$simulator" --sender-id held-sender --password secret --ca "$scratch/ca.pem" \
@@ -231,8 +235,10 @@ echo "$kit_name: the program ended $(($(now_ms) - t0)) ms after the main window'
 cp "$log" "$artefacts/$kit_name.log"
 
 if [ "$mode" = survey ]; then
+  answers() { grep -c "^operations" "$scratch/simulator.out"; }
+  asked=$(answers)
   tell simulator operations
-  until_true "the simulator's operations" grep -q "^operations" "$scratch/simulator.out"
+  until_true "the simulator's operations" more_than answers "$asked"
   rm -f "$operations_file.new"
   for name in $(sed -n 's/^operations //p' "$scratch/simulator.out" | tail -1); do
     if [ -n "${known_faults[$name]:-}" ]; then
