@@ -145,6 +145,8 @@ start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.C
   Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
 until_true "the main window" logged "The main window is shown"
 find_main
+# Timed from when the event loop runs: the window is shown before it starts.
+wait_ready
 start_pinger
 
 # The road up to the person's Disconnect; each step gives way to the row's hold.
