@@ -79,7 +79,7 @@ on_failure() {
   if [ -n "${pinger:-}" ]; then
     kill -TERM "$pinger" 2>/dev/null
     wait "$pinger" 2>/dev/null
-    echo "$kit_name: the ping: $(cat "$scratch/ping.out" 2>/dev/null)" >&2
+    echo "$kit_name: the ping: $(tail -1 "$scratch/ping.out" 2>/dev/null)" >&2
   fi
 }
 
@@ -92,13 +92,14 @@ if [ "$mode" = row ]; then
 fi
 connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
 
-# The window manager's ping to the main window every 100 ms (wm-ping.py), from when it is found
-# until the main window's close.
+# The window manager's ping to the main window every 100 ms (wm-ping.py), from when the event loop
+# runs until the main window's close; a row judges it from the stop on.
 pinger=
 start_pinger() {
   python3 "$kit/wm-ping.py" "$main" >"$scratch/ping.out" &
   pinger=$!
   track "$pinger"
+  until_true "the ping to start" grep -q "^pinging" "$scratch/ping.out"
 }
 stop_pinger() {
   local longest
@@ -107,9 +108,9 @@ stop_pinger() {
   untrack "$pinger"
   pinger=
   longest=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' "$scratch/ping.out")
-  echo "$kit_name: the ping: $(cat "$scratch/ping.out")"
+  echo "$kit_name: the ping: $(tail -1 "$scratch/ping.out")"
   [ -n "$longest" ] || fail "the ping printed nothing"
-  [ "$longest" -le 1000 ] || fail "the UI thread left a ping unanswered for $longest ms ($(cat "$scratch/ping.out"))"
+  [ "$mode" = survey ] || [ "$longest" -le 1000 ] || fail "the UI thread left a ping unanswered for $longest ms ($(tail -1 "$scratch/ping.out"))"
 }
 
 held=
@@ -122,6 +123,9 @@ is_held() {
   said simulator "held $operation" && sender_stopped || return 1
   held=1
   held_at=$(now_ms)
+  # The UI thread is judged from the stop on: a loaded machine's start-up (the first window's GL
+  # context, a settings save) is no wait for the sender.
+  kill -USR1 "$pinger"
   echo "$kit_name: the simulator stopped at $operation"
 }
 # step <what> <command...>: waits until the command succeeds or the row's hold has stopped the

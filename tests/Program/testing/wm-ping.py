@@ -3,7 +3,10 @@
 (_NET_WM_PING, which a Qt program answers on its UI thread) every 100 ms, on the X display in
 DISPLAY, until it gets SIGTERM or SIGINT. It then prints one line, "longest MS pings N answered M
 worst-at MS": the longest time a ping went unanswered (those still unanswered at the end counted to
-the end) and when, in ms after the first ping, the worst one was sent. A window that goes away
+the end) and when, in ms after the first ping, the worst one was sent; "pinging" first, once the
+signals are taken. SIGUSR1 starts the judged
+span anew: from then on only the time since that moment counts, so that a test judges the UI
+thread from a chosen event on (a sender's stop) and not the program's start-up. A window that goes away
 meanwhile ends no run: its pings are simply not answered. Only the standard library: libX11 is
 reached through ctypes.
 
@@ -78,6 +81,15 @@ def main():
     sent = {}  # sequence number -> monotonic time sent
     longest, worst_at, pings, answered = 0.0, 0.0, 0, 0
     start = time.monotonic()
+    judged = [start]
+
+    def judge_anew(*_):
+        nonlocal longest, worst_at
+        judged[0] = time.monotonic()
+        longest, worst_at = 0.0, judged[0] - start
+
+    signal.signal(signal.SIGUSR1, judge_anew)
+    print("pinging", flush=True)
     next_ping = start
     event = Event()
     while not stopping:
@@ -110,12 +122,13 @@ def main():
             if at is None:
                 continue
             answered += 1
-            if time.monotonic() - at > longest:
-                longest, worst_at = time.monotonic() - at, at - start
+            waited = time.monotonic() - max(at, judged[0])
+            if waited > longest:
+                longest, worst_at = waited, at - start
     end = time.monotonic()
     for at in sent.values():
-        if end - at > longest:
-            longest, worst_at = end - at, at - start
+        if end - max(at, judged[0]) > longest:
+            longest, worst_at = end - max(at, judged[0]), at - start
     print(f"longest {round(longest * 1000)} pings {pings} answered {answered} worst-at {round(worst_at * 1000)}",
           flush=True)
 
