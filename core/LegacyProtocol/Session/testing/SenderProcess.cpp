@@ -22,7 +22,6 @@ public:
     bool dispatch(Ice::Request& request) override
     {
         SenderProcess::printLine("call " + request.getCurrent().operation);
-        SenderSimulator::Peer::arriving(request.getCurrent().operation);
         return m_servant->ice_dispatch(request);
     }
 

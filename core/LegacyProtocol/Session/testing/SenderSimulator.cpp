@@ -4,6 +4,7 @@
 #include "core/LegacyProtocol/Session/testing/SessionPeer.h"
 #include "vessasocket/src/IceVessaSocket.h"
 
+#include <Ice/Instrumentation.h>
 #include <IceUtil/UUID.h>
 
 #include <netdb.h>
@@ -19,6 +20,42 @@ namespace SenderSimulator {
 namespace {
 
 using LegacyProtocol::Testing::TestPki;
+
+// Sees every request the simulator's communicator dispatches, before its servant runs: Ice's own
+// operations (ice_ping, ice_isA) and every servant's, whether or not it reports its dispatches
+// itself. Observes nothing else.
+class DispatchArrivals : public Ice::Instrumentation::CommunicatorObserver {
+public:
+    Ice::Instrumentation::ObserverPtr getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
+                                                                         const std::string&) override
+    {
+        return nullptr;
+    }
+    Ice::Instrumentation::ObserverPtr getEndpointLookupObserver(const Ice::EndpointPtr&) override { return nullptr; }
+    Ice::Instrumentation::ConnectionObserverPtr
+    getConnectionObserver(const Ice::ConnectionInfoPtr&, const Ice::EndpointPtr&, Ice::Instrumentation::ConnectionState,
+                          const Ice::Instrumentation::ConnectionObserverPtr&) override
+    {
+        return nullptr;
+    }
+    Ice::Instrumentation::ThreadObserverPtr getThreadObserver(const std::string&, const std::string&,
+                                                              Ice::Instrumentation::ThreadState,
+                                                              const Ice::Instrumentation::ThreadObserverPtr&) override
+    {
+        return nullptr;
+    }
+    Ice::Instrumentation::InvocationObserverPtr getInvocationObserver(const Ice::ObjectPrx&, const std::string&,
+                                                                      const Ice::Context&) override
+    {
+        return nullptr;
+    }
+    Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current& current, Ice::Int) override
+    {
+        Peer::arriving(current.operation);
+        return nullptr;
+    }
+    void setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) override {}
+};
 
 class FactoryPeer : public SessionPeer<OrvCore::SenderSessionIceIntf> {
 public:
@@ -155,6 +192,7 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
         init.properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
         init.properties->setProperty("Ice.Warn.Connections", "0");
     }
+    init.observer = new DispatchArrivals;
     m_communicator = Ice::initialize(init);
     const auto plain = [&host](int tcp, int ssl) {
         return "tcp -h " + host + " -p " + std::to_string(tcp) + ":ssl -h " + host + " -p " + std::to_string(ssl);
@@ -403,6 +441,7 @@ namespace {
 std::mutex s_holdMutex;
 std::string s_holdOperation;
 std::function<void()> s_holdHook;
+std::vector<std::string> s_arrived;
 
 } // namespace
 
@@ -418,6 +457,9 @@ void Peer::arriving(const std::string& operation)
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(s_holdMutex);
+        if (std::find(s_arrived.begin(), s_arrived.end(), operation) == s_arrived.end()) {
+            s_arrived.push_back(operation);
+        }
         if (!s_holdHook || operation != s_holdOperation) {
             return;
         }
@@ -426,6 +468,12 @@ void Peer::arriving(const std::string& operation)
         s_holdOperation.clear();
     }
     hook();
+}
+
+std::vector<std::string> Peer::arrived()
+{
+    std::lock_guard<std::mutex> lock(s_holdMutex);
+    return s_arrived;
 }
 
 void Peer::hit(const Ice::Current& current)
@@ -445,7 +493,6 @@ void Peer::hit(const Ice::Current& current)
         }
     }
     m_called.notify_all();
-    arriving(current.operation);
     if (late.count() > 0) {
         std::this_thread::sleep_for(late);
     }

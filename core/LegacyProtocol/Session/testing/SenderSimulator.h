@@ -184,12 +184,17 @@ public:
     // Runs inside getSessionId, on the dispatch thread, before it answers.
     void onGetSessionId(std::function<void()> hook);
 
-    // The next dispatch of operation on any peer of the process (and on any servant that reports
-    // its dispatches through arriving) runs hook on its dispatch thread before it is answered, once:
-    // how a process stops at a chosen call of a sender's road.
+    // The next dispatch of operation on any servant of the process (Ice's own operations among
+    // them) runs hook on its dispatch thread before it is answered, once: how a process stops at a
+    // chosen call of a sender's road.
     static void holdNext(const std::string& operation, std::function<void()> hook);
-    // Runs the hook holdNext left for this operation, if any.
+    // Runs the hook holdNext left for this operation, if any. Every simulator's communicator
+    // calls it once for each request it dispatches, before the servant runs: a hold told while
+    // the process is stopped at one call stops it at a later call, not again at that one.
     static void arriving(const std::string& operation);
+    // Every operation that has arrived in the process so far, once each, in the order of its first
+    // arrival: the operations a receiver's road has called on it.
+    static std::vector<std::string> arrived();
 
     const std::string& sessionId() const { return m_sessionId; }
 

@@ -29,6 +29,9 @@
 // and lens services that long after it arrived: a sender slow to answer, not stopped.
 // "display-size WIDTH HEIGHT" (answered the same) makes the display service answer that desktop
 // size from then on: with "reconnect COOKIE", a sender that comes back with another desktop.
+// "operations" answers "operations" and every operation a receiver has called on any of its
+// services so far (Ice's own, such as ice_ping, among them), once each, in the order of its first
+// call: the steps at which a test can hold it.
 #include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -64,7 +67,8 @@ const char kSummary[] =
     "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"), \"fail OPERATION\", \"hold "
     "OPERATION\" (the process stops at that call's next dispatch) and \"delay OPERATION MILLISECONDS\" (every "
     "later call of it is answered that late), \"display-size WIDTH HEIGHT\" (the desktop size answered from then "
-    "on); what a receiver sends its devices and its display service is "
+    "on), \"operations\" (every operation called on it so far, in the order of its first call); what a receiver sends "
+    "its devices and its display service is "
     "printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
@@ -248,6 +252,14 @@ int run(const SenderProcess::Options& options)
         }
         if (line.compare(0, 13, "display-size ") == 0) {
             resizeFromNowOn(simulator.senderMain(), line.substr(13));
+            continue;
+        }
+        if (line == "operations") {
+            std::string answer = "operations";
+            for (const std::string& operation : SenderSimulator::Peer::arrived()) {
+                answer += " " + operation;
+            }
+            SenderProcess::printLine(answer);
             continue;
         }
         if (line.compare(0, 5, "hold ") == 0) {

@@ -1,6 +1,7 @@
 // The simulator as a process of its own: it prints its CA and the device factory's proxies, and a
 // receiver-side communicator trusting that CA reaches the factory over ssl while it runs; "hold"
-// stops the whole process at the named call until it is continued; a command line it cannot use
+// stops the whole process at the named call (Ice's own among them) until it is continued, and
+// "operations" names the calls made on it; a command line it cannot use
 // ends it at once with the reason; a killed run keeps its ports until it runs on them again.
 
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
@@ -145,6 +146,23 @@ TEST(SenderSimulatorProcessTest, HoldStopsTheWholeProcessAtTheNamedCallUntilItIs
     EXPECT_EQ(factory->end_getSessionName(held), "SenderSimulator");
     // Once: the next call of the operation is answered.
     EXPECT_EQ(factory->getSessionName(), "SenderSimulator");
+
+    // Ice's own operations, which no servant of the simulator sees, are held as well.
+    command("hold ice_ping");
+    ASSERT_EQ(nextLine(), "holding ice_ping");
+    const Ice::AsyncResultPtr ping = factory->begin_ice_ping();
+    ASSERT_EQ(nextLine(), "held ice_ping");
+    // Continued only once stopped: a continue before the stop would be lost.
+    for (int tries = 0; processState(pid) != 'T' && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(processState(pid), 'T') << "the process is not stopped at ice_ping";
+    EXPECT_FALSE(ping->isCompleted());
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    factory->end_ice_ping(ping);
+    // What the road called, once each, in the order of its first call.
+    command("operations");
+    EXPECT_EQ(nextLine(), "operations getSessionName getSessionId ice_ping");
     communicator->destroy();
 
     close(input[1]);
