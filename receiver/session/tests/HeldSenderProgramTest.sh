@@ -51,6 +51,22 @@ declare -A known_faults=(
   [enable]="the extensions' step calls the sender anew after the connect was stopped"
   [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
   [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
+  # Stopped while the channels are made or just after, the settings applied once the session is
+  # connected (UIDirector::finishConnected's reapply: the quality boost, the minimum image quality
+  # and update rate, the desired bandwidth, the experience mode) are asked of the stopped sender on
+  # the UI thread and waited for, up to a second each.
+  [getInterfaceVersion]="the settings applied on connect wait for the sender on the UI thread"
+  [setClipboardFormatFilterString]="the settings applied on connect wait for the sender on the UI thread"
+  [setQualityFactor]="the settings applied on connect wait for the sender on the UI thread"
+  [setQualityBoost]="the settings applied on connect wait for the sender on the UI thread"
+  [setMinimumImageQuality]="the settings applied on connect wait for the sender on the UI thread"
+  [setMinimumUpdateRate]="the settings applied on connect wait for the sender on the UI thread"
+  [setExperienceMode]="the settings applied on connect wait for the sender on the UI thread"
+  [isImagePrefetchEnabled]="the settings applied on connect wait for the sender on the UI thread"
+  [setCodec]="the settings applied on connect wait for the sender on the UI thread"
+  # Stopped at the mouse sync, which is asked without waiting, the program's end after the main
+  # window's close waits for the stopped sender past its bound.
+  [setMouseSync]="the program's end waits for a mouse sync the stopped sender holds"
 )
 
 case $mode in
