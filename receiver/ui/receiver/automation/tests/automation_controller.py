@@ -565,7 +565,7 @@ def reentry(moment, action):
     """While a handler of the session waits at the moment, the controller or the sender acts on the
     session: Disconnect, Destroy, the sender's disconnect or its reconnect request. The program
     answers the controller meanwhile, shows what the action leaves (nothing of an ended connect
-    goes on; a reconnect signs in again with the sender's cookie and is connected), and Stop
+    goes on; a reconnect signs in again with the sender's cookie and shows the desktop), and Stop
     ends it with status 0 and no sanitizer report."""
     began = time.monotonic()
     receiver = Receiver("reentry", 5000, settings=REENTRY_SETTINGS[moment])
@@ -647,10 +647,11 @@ def reentry(moment, action):
                    "the reconnect's sign-in with the cookie")
         if moment != "question":
             # The reconnect goes through matching again: past the confirmation's wait the session is
-            # connected and its display window made.
-            wait_until(lambda: alive() and session.IsConnected(), "the session to be connected after the reconnect")
-            wait_until(lambda: "UIDirector::slotReconnected - UIDirector::slotReconnected" in receiver.log_text(),
-                       "the reconnect to reach the user interface")
+            # connected, the controller told so and the desktop shown, as for the connect it replaced.
+            wait_until(lambda: alive() and display_window_frame() is not None, "the desktop after the reconnect")
+            wait_until(lambda: alive() and events.seen("connected"), lambda: "OnConnected: %r" % events.events)
+            check(session.IsConnected(), "the session is connected after the reconnect")
+            check(receiver.log_text().count("is connected to") == 1, "the connect was reported once")
     else:
         if action == "disconnect" and moment != "error":
             wait_until(lambda: alive() and events.seen_start("disconnect"), "OnDisconnect")
