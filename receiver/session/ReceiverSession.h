@@ -448,11 +448,11 @@ private:
     std::shared_ptr<Utilities::SocketAddress> m_socketAddress;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_reconnecting{false};
-    // Whether the connect's end was signalled since the last connect began, and whether the last
-    // reconnect's end stood in for it: a reconnect that begins while the connect still sets up its
-    // view ends that set-up, and its own end is then the connect's. Written on the UI thread before
-    // the connect thread's wait for the view's set-up ends, read by that thread after it.
-    std::atomic<bool> m_connectSignalled{false};
+    // Whether a connect began whose end was not signalled yet, and whether the last reconnect's end
+    // stood in for it: a reconnect that begins while the connect still sets up its view ends that
+    // set-up, and its own end is then the connect's. Written on the UI thread before the connect
+    // thread's wait for the view's set-up ends, read by that thread after it.
+    std::atomic<bool> m_connectAwaitsEnd{false};
     std::atomic<bool> m_reconnectEndsConnect{false};
     Utilities::SyncPulseTime m_syncPulse;
     // Judges the sender by its answers to pings until its first sync pulse.
