@@ -444,7 +444,9 @@ void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
 
 void PostAuthenticationTasks::reportConnectionComplete(bool reconnecting)
 {
-    if (!reconnecting) {
+    // A reconnect that ended a connect's unfinished set-up completes that connect, for the sender
+    // and the controller as for the person.
+    if (!reconnecting || m_session.reconnectEndsConnect()) {
         m_session.reportConnectionComplete();
         m_session.connectedSignal();
     } else {

@@ -294,6 +294,9 @@ public:
     // The threads' view of the session.
     std::mutex& connectMutex() { return m_connectMutex; }
     bool isReconnecting() const { return m_reconnecting.load(); }
+    // True when the last reconnect ended a connect whose end was never signalled (its view's set-up
+    // given up for the reconnect's): that reconnect completes the connect. Any thread.
+    bool reconnectEndsConnect() const { return m_reconnectEndsConnect.load(); }
     void setReconnecting(bool reconnecting) { m_reconnecting.store(reconnecting); }
     ConnectReconnectThreadPtr connectReconnectThread() const;
     SyncPulseThreadPtr syncPulseThread() const;
@@ -453,6 +456,12 @@ private:
     std::shared_ptr<Utilities::SocketAddress> m_socketAddress;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_reconnecting{false};
+    // Whether a connect began whose end was not signalled yet, and whether the last reconnect's end
+    // stood in for it: a reconnect that begins while the connect still sets up its view ends that
+    // set-up, and its own end is then the connect's. Written on the UI thread before the connect
+    // thread's wait for the view's set-up ends, read by that thread after it.
+    std::atomic<bool> m_connectAwaitsEnd{false};
+    std::atomic<bool> m_reconnectEndsConnect{false};
     Utilities::SyncPulseTime m_syncPulse;
     // Judges the sender by its answers to pings until its first sync pulse.
     SenderPingWatch m_senderPing;

@@ -108,8 +108,11 @@ void ReceiverSession::connected(LegacyProtocol::DisplaySize size)
 {
     LOG_DEBUG("Session ID: " << m_sessionId);
     m_connected.store(true);
+    m_connectAwaitsEnd.store(true);
+    m_reconnectEndsConnect.store(false);
     const QPointer<ReceiverSession> self(this);
     setUpDisplay(size, [self] {
+        self->m_connectAwaitsEnd.store(false);
         emit self->signalConnected(*self);
         // A handler of the signal may have ended the session.
         if (self) {
@@ -125,7 +128,15 @@ void ReceiverSession::reconnected(LegacyProtocol::DisplaySize size)
     m_reconnecting.store(false);
     const QPointer<ReceiverSession> self(this);
     setUpDisplay(size, [self] {
-        emit self->signalReconnected(*self);
+        // The person and the controller were never told of the connect this reconnect replaced:
+        // its end is that connect's, with the display window shown and the session reported.
+        const bool endsConnect = self->m_connectAwaitsEnd.exchange(false);
+        self->m_reconnectEndsConnect.store(endsConnect);
+        if (endsConnect) {
+            emit self->signalConnected(*self);
+        } else {
+            emit self->signalReconnected(*self);
+        }
         if (self) {
             self->createReceiverPenSystem();
         }

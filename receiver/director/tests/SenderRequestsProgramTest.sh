@@ -17,8 +17,10 @@
 #         goes on after the wait: no display window, no "is connected", no matching outcome.
 #   matching-close  the same wait, ended by the main window's close: the program ends with status
 #         0 within its bound, the session never reported connected.
+#   layout-close  display matching on, the simulator answering the layout 4 s late: the main
+#         window's close while the session waits for that answer ends the program the same way.
 # Closing the main window then ends the program with status 0. Pictures go to artefacts/sender-requests.
-# Usage: SenderRequestsProgramTest.sh <asks|pam|matching|matching-close>
+# Usage: SenderRequestsProgramTest.sh <asks|pam|matching|matching-close|layout-close>
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
 mode=$1
 require_tools xdotool xwininfo ffmpeg openssl python3
@@ -31,7 +33,7 @@ make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
 # The simulator takes the user "tester" (PAM) and the password "secret" only.
 case "$mode" in
-asks | matching | matching-close) sign_in_args=() ;;
+asks | matching | matching-close | layout-close) sign_in_args=() ;;
 pam) sign_in_args=(--pam tester) ;;
 *) fail "unknown mode $mode" ;;
 esac
@@ -77,7 +79,11 @@ if [ "$mode" != pam ]; then
   connection_file "$scratch/sender.telvane" "$address"
   args+=("$scratch/sender.telvane")
 fi
-[ "${mode%-close}" = matching ] && args+=(Telvane.IsMatchReceiverResolutionEnabled=1)
+[ "${mode%-close}" = matching ] || [ "$mode" = layout-close ] && args+=(Telvane.IsMatchReceiverResolutionEnabled=1)
+if [ "$mode" = layout-close ]; then
+  answer=$(ask "delay setDisplays 4000" "delaying setDisplays")
+  [ "$answer" = "delaying setDisplays" ] || fail "the simulator did not delay the layout: \"$answer\""
+fi
 start_program "${args[@]}"
 wait_ready
 
@@ -94,12 +100,13 @@ if [ "$mode" = pam ]; then
   until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
   until_true "the desktop in the display window" desktop_in_window pam-3-desktop
   [ "$(sim_said "call authenticatePam")" = 1 ] || fail "the PAM sign-in was not made once: $(sim_said "call authenticatePam")"
-elif [ "$mode" = matching-close ]; then
+elif [ "$mode" = matching-close ] || [ "$mode" = layout-close ]; then
   # The view learns the layout's corner just before the session sends the layout.
   until_true "the layout's request" logged "DisplayView::updateMinXY - minX:"
   close_program maybe
   logged "Wait for sender screen update timed out." && broken "the main window closed after the wait for the confirmation"
   logged "is connected to" && broken "the session was reported connected after the main window's close"
+  grep -q "runtime error\|Sanitizer" "$scratch/stderr" && broken "a sanitizer report: $(grep -m1 "runtime error\|Sanitizer" "$scratch/stderr")"
 elif [ "$mode" = matching ]; then
   until_true "the layout's request" logged "DisplayView::updateMinXY - minX:"
   asked_at=$SECONDS
@@ -165,7 +172,7 @@ else
 fi
 
 # With a session still connected the program asks first; the person confirms with Return.
-[ "$mode" = matching-close ] || close_program maybe
+[ "${mode#*-}" = close ] || close_program maybe
 cp "$log" "$artefacts/sender-requests-$mode.log"
 cp "$scratch/simulator.out" "$artefacts/simulator-$mode.out"
 if [ "${#failures[@]}" -gt 0 ]; then

@@ -279,6 +279,41 @@ TEST_F(WatchedSession, TheSessionSignalsConnectedAndTheConnectGoesOnOnceTheViewI
     }
 }
 
+// A reconnect's view set-up that ends after the connect's was given up (the reconnect began while
+// the connect still set up its view) is the connect's end: the session signals connected, not
+// reconnected, and its connect thread completes the connect. A reconnect after a connect that ended
+// signals reconnected.
+TEST_F(WatchedSession, AReconnectEndsAsTheConnectItReplacedWhenThatConnectNeverEnded)
+{
+    const struct {
+        const char* name;
+        bool connectEnded;
+        int connected;
+        int reconnected;
+    } cases[] = {{"connectGivenUp", false, 1, 0}, {"connectEnded", true, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverSession& session = *m_session;
+        m_displayView->holdSetUps = true;
+        m_displayView->held.clear();
+        m_spies["signalConnected"]->clear();
+        m_spies["signalReconnected"]->clear();
+        EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectedEvent({800, 600})); }));
+        ASSERT_EQ(m_displayView->held.size(), 1u);
+        if (c.connectEnded) {
+            m_displayView->held[0]();
+        }
+        EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ReconnectedEvent({800, 600})); }));
+        ASSERT_EQ(m_displayView->held.size(), 2u);
+        const std::function<void()> reconnectDone = m_displayView->held[1];
+        m_displayView->held.clear();
+        reconnectDone();
+        EXPECT_EQ(m_spies["signalConnected"]->count(), c.connected);
+        EXPECT_EQ(m_spies["signalReconnected"]->count(), c.reconnected);
+        EXPECT_EQ(session.reconnectEndsConnect(), !c.connectEnded);
+    }
+}
+
 // The view's continuation outlives a session destroyed meanwhile: it then finds no session and
 // touches nothing of it.
 TEST_F(WatchedSession, AViewSetUpThatEndsAfterItsSessionWentTouchesNothing)

@@ -4,9 +4,11 @@ would be: it starts telvane with -enableIceAutomation, reads the endpoint file a
 receiver through the OrvTelvane objects, serving the callback interfaces itself.
 
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
-with ../testing on PYTHONPATH (the test's CMake entry sets it).
+with ../testing on PYTHONPATH (the test's CMake entry sets it), and the window closer in
+TELVANE_WINDOW_CLOSER for the cases that close a display window.
 Cases: end_to_end, endpoint_file, without_secret, silent_controller, owner_settings,
-failed_resolution, stopped_dial_destroy, stopped_dial_stop.
+failed_resolution, stopped_dial_destroy, stopped_dial_stop, and the re-entry cases
+reentry-<moment>-<action> (see reentry()).
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
 
@@ -14,11 +16,13 @@ import os
 import re
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 import Ice
 
@@ -82,7 +86,7 @@ class Receiver:
     """The telvane program in automation mode, in a home of its own; with arguments, started with
     those (which name the endpoint file after -enableIceAutomation) in the folder cwd."""
 
-    def __init__(self, name, callback_timeout_ms, arguments=None, cwd=None):
+    def __init__(self, name, callback_timeout_ms, arguments=None, cwd=None, settings=()):
         self.home = os.path.join(scratch, name)
         self.run = os.path.join(self.home, "run")
         os.makedirs(self.run)
@@ -100,7 +104,8 @@ class Receiver:
         self.stderr = open(os.path.join(self.home, "stderr"), "wb")
         self.process = subprocess.Popen(
             [telvane] + arguments + ["Telvane.Log.Level=DEBUG",
-                                     "Telvane.Network.CertificateVerification.CA.Path=" + os.path.join(pki, "ca.pem")],
+                                     "Telvane.Network.CertificateVerification.CA.Path=" + os.path.join(pki, "ca.pem")]
+            + list(settings),
             env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=self.stderr)
         processes.append(self.process)
         receivers.append(self)
@@ -533,6 +538,140 @@ def silent_controller():
         silence.set()
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def visible_windows(name):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
+                          text=True).stdout.split()
+
+
+# The moments at which a session's own handler is on the UI thread's stack, each with the settings
+# that bring it about soon: display matching waiting for the sender's confirmation (the simulator
+# never confirms a layout) or for a late answer to the layout itself, the connect time-out's error
+# box (a port nobody listens on, the shortest dial time) and the display window's disconnect question.
+REENTRY_SETTINGS = {
+    "confirmation": ["Telvane.IsMatchReceiverResolutionEnabled=1"],
+    "layout": ["Telvane.IsMatchReceiverResolutionEnabled=1"],
+    "error": ["Telvane.Network.Timeout.Dialog=1500"],
+    "question": ["Telvane.IsDisconnectWarningEnabled=1"],
+}
+
+
+def reentry(moment, action):
+    """While a handler of the session waits at the moment, the controller or the sender acts on the
+    session: Disconnect, Destroy, the sender's disconnect or its reconnect request. The program
+    answers the controller meanwhile, shows what the action leaves (nothing of an ended connect
+    goes on; a reconnect signs in again with the sender's cookie and shows the desktop), and Stop
+    ends it with status 0 and no sanitizer report."""
+    began = time.monotonic()
+    receiver = Receiver("reentry", 5000, settings=REENTRY_SETTINGS[moment])
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    app.Start()
+    wait_until(lambda: "ReceiverApplication::run - ready" in receiver.log_text(), "the event loop")
+    session = app.CreateReceiverSession()
+    events = SessionEvents()
+    session.AddEventHandler(serve(ice, events, OrvTelvane.IIceSessionEventsPrx))
+    session.HideAuthenticationDialogs()
+    display = session.CreateVirtualDisplay()
+    sim = printed = None
+    if moment == "error":
+        # A controller's program shows no error box unless it asks for them.
+        app.CreateControlPanel().ShowErrorDialogs()
+        port = free_port()
+    else:
+        sim, port, printed = start_simulator()
+    if moment == "layout":
+        sim.stdin.write("delay setDisplays 4000\n")
+        sim.stdin.flush()
+        wait_until(lambda: "delaying setDisplays" in list(printed), "the simulator to delay the layout")
+    session.Connect("127.0.0.1", port)
+
+    def alive():
+        check(receiver.process.poll() is None, "telvane ended: %s" % receiver.tail())
+        return True
+
+    if moment == "confirmation":
+        wait_until(lambda: alive() and any(line.startswith("display-layout") for line in list(printed)),
+                   "the layout to reach the sender")
+    elif moment == "layout":
+        wait_until(lambda: alive() and "DisplayView::updateMinXY - minX:" in receiver.log_text(),
+                   "the layout's request")
+    elif moment == "error":
+        wait_until(lambda: alive() and "ErrorHandler::displayMessage - error 26 shown" in receiver.log_text(),
+                   "the connect time-out's box")
+    else:
+        wait_until(lambda: alive() and events.seen("connected"), "the connect")
+        wait_until(lambda: display_window_frame() is not None, "the display window")
+        window = visible_windows(r"127\.0\.0\.1")[0]
+        closer = subprocess.run([os.environ["TELVANE_WINDOW_CLOSER"], "--window", window, "10"])
+        check(closer.returncode == 0, "the window closer could not ask the display window to close")
+        wait_until(lambda: alive() and visible_windows("^The Receiver$"), "the disconnect question")
+
+    acted = time.monotonic()
+    if action == "disconnect":
+        session.Disconnect()
+    elif action == "destroy":
+        display.Destroy()
+        session.Destroy()
+    else:
+        command, answer = {"sender_disconnect": ("disconnect", "asked disconnect"),
+                           "sender_reconnect": ("reconnect cookie-from-sender", "asked reconnect")}[action]
+        sim.stdin.write(command + "\n")
+        sim.stdin.flush()
+        wait_until(lambda: answer in list(printed), "the simulator's answer to " + command)
+    # The controller's requests are served on the UI thread: one answers at once.
+    asked = time.monotonic()
+    try:
+        app.CreateReceiverSession()
+    except OrvTelvane.IIceFailedException:
+        pass
+    answered = time.monotonic()
+    check(answered - acted < 3.0 and answered - asked < 1.0,
+          "the program answered %.1f s after the %s (the request took %.1f s)" % (answered - acted, action,
+                                                                                answered - asked))
+
+    if moment == "question":
+        question = visible_windows("^The Receiver$")
+        if question:
+            subprocess.run(["xdotool", "windowfocus", "--sync", question[0]], capture_output=True)
+            subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+        wait_until(lambda: alive() and not visible_windows("^The Receiver$"), "the question to go")
+    if action == "sender_reconnect":
+        wait_until(lambda: alive() and "call AuthenticateUsingReconnectInfo" in list(printed),
+                   "the reconnect's sign-in with the cookie")
+        if moment != "question":
+            # The reconnect goes through matching again: past the confirmation's wait the session is
+            # connected, the controller told so and the desktop shown, as for the connect it replaced.
+            wait_until(lambda: alive() and display_window_frame() is not None, "the desktop after the reconnect")
+            wait_until(lambda: alive() and events.seen("connected"), lambda: "OnConnected: %r" % events.events)
+            check(session.IsConnected(), "the session is connected after the reconnect")
+            check(receiver.log_text().count("is connected to") == 1, "the connect was reported once")
+    else:
+        if action == "disconnect" and moment != "error":
+            wait_until(lambda: alive() and events.seen_start("disconnect"), "OnDisconnect")
+        if moment in ("confirmation", "layout"):
+            # Past the confirmation's 5 s wait and the late layout: nothing of the connect follows.
+            while time.monotonic() - acted < 6.0:
+                alive()
+                time.sleep(0.2)
+            check("is connected to" not in receiver.log_text(), "the ended session was reported connected")
+        check(display_window_frame() is None, "a display window shows for the ended session")
+    app.Stop()
+    status = receiver.wait_for_exit()
+    terminal = receiver.tail()
+    check(status == 0, "telvane exited with %d: %s" % (status, terminal))
+    check("runtime error" not in terminal and "Sanitizer" not in terminal, "a sanitizer report: %s" % terminal)
+    if sim is not None:
+        sim.stdin.close()
+    print("reentry-%s-%s took %.1f s" % (moment, action, time.monotonic() - began))
+
+
 def refused_start(name, prepare):
     """telvane with an endpoint path that prepare() makes unfit: it ends without serving."""
     home = os.path.join(scratch, name)
@@ -590,7 +729,7 @@ try:
     {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret,
      "silent_controller": silent_controller, "owner_settings": owner_settings,
      "failed_resolution": failed_resolution, "stopped_dial_destroy": lambda: stopped_dial(True),
-     "stopped_dial_stop": lambda: stopped_dial(False)}[case]()
+     "stopped_dial_stop": lambda: stopped_dial(False)}.get(case, lambda: reentry(*case.split("-")[1:3]))()
     print("PASS " + case)
     status = 0
 except AssertionError as error:
