@@ -139,11 +139,13 @@ std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t>& piece)
     return unit;
 }
 
-// An eighth of the unit the 32 sets at random behind one-byte units, long enough for the check to
-// stop guessing which set comes next, the rest one short set back to back.
-std::vector<std::uint8_t> randomThenRepeated(const std::vector<std::vector<std::uint8_t>>& sets,
+// An eighth of the unit 31 of the 32 sets at random behind one-byte units, long enough for the
+// check to stop guessing which set comes next, the rest another short set back to back: as many
+// different sets as a unit may carry.
+std::vector<std::uint8_t> randomThenRepeated(std::vector<std::vector<std::uint8_t>> sets,
                                              const std::vector<std::uint8_t>& piece)
 {
+    sets.pop_back();
     std::vector<std::uint8_t> unit = setsInRandomOrder(sets, false);
     // Cut at a start code, so that every set stays whole.
     std::size_t cut = kHostileBytes / 8;

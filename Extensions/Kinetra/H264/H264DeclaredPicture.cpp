@@ -266,16 +266,59 @@ constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShor
 // in its block or the next (or the unit's last blocks). Each block's next is scanned with it, for
 // the end of the block's last set. On return block and typed are the block and its codes still to
 // walk and passed the code of the last set passed (kNoSet for none).
+// When every set of a block was passed, the bytes from its last set's code on may repeat those from
+// the set before it (a run of copies of one set, each with the same units behind it): each such
+// repeat holds a copy of that set alone and is passed over with the rest of the run in one compare.
+// A look that finds no repeat waits twice as many such blocks as the one before before the next
+// (up to 63), so that a unit made to defeat it pays for few, and a run of copies is found after
+// few of its blocks.
+struct RepeatTries {
+    std::size_t wait = 0;
+    std::size_t backoff = 0;
+
+    bool due()
+    {
+        if (wait == 0)
+            return true;
+        --wait;
+        return false;
+    }
+    void found(bool repeats)
+    {
+        backoff = repeats ? 0 : std::min<std::size_t>(2 * backoff + 1, 63);
+        wait = backoff;
+    }
+};
+
 struct LeanPass {
     const std::uint8_t* data;
     std::size_t end;
     const UnitSets& sets;
     H264StartCodeScan::Form scan;
+    H264RepeatScan::Form repeat;
+    RepeatTries& tries;
     std::size_t block;
     std::uint64_t typed;
     std::uint64_t codes;
     std::size_t passed;
 };
+
+// The first code past the whole repeats of the stretch of period bytes before the set's code at
+// code, kNoSet for none. A repeat is whole when the bytes up to its end and the code after it each
+// equal the byte one period before. The repeats looked for end a block's reach before the unit's
+// end, so that the block of the code past them may be scanned; the walk goes on over the rest.
+inline std::size_t pastRepeatsOf(LeanPass& pass, std::size_t code, std::size_t period)
+{
+    std::size_t past = kNoSet;
+    const std::size_t stop = pass.end - H264StartCodeScan::kReach;
+    if (pass.end >= H264StartCodeScan::kReach && code + period + 3 <= stop) {
+        const std::size_t differs = pass.repeat(pass.data, period, code, stop);
+        if (differs >= code + period + 3)
+            past = code + (differs - code - 3) / period * period;
+    }
+    pass.tries.found(past != kNoSet);
+    return past;
+}
 
 // One body for each instruction set the pass is built for: a walk of sets drawn at random costs
 // its few instructions per set, so that bit counts and shifts of one instruction each (where the
@@ -296,6 +339,7 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
         // end is the first code past its header, and a shift of the pair by the set's offset (at
         // most 63) finds it without a branch on where it lies.
         const std::uint64_t low = codes >> 3 | ahead.codes << 61, high = ahead.codes >> 3 << 1;
+        const std::uint64_t blockTyped = typed;
         for (; typed != 0; typed &= typed - 1) {
             const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
             const std::uint64_t later = low >> offset | high << (63 - offset);
@@ -306,6 +350,22 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
                 break;
             // Only the code is kept: the last set's end and entry are found again once, at the end.
             passed = block + offset;
+        }
+        // The block's last two sets, when it has two, may begin a run of copies of the stretch
+        // from one to the other; the last is the one passed last.
+        if (typed == 0 && (blockTyped & (blockTyped - 1)) != 0 && pass.tries.due()) {
+            const std::uint64_t before = blockTyped & ~(std::uint64_t{1} << (passed - block));
+            const std::size_t period = passed - (block + 63 - static_cast<std::size_t>(__builtin_clzll(before)));
+            const std::size_t past = pastRepeatsOf(pass, passed, period);
+            if (past != kNoSet) {
+                // The walk goes on from the code past the repeats, in its own block.
+                passed = past - period;
+                block += (past - block) / kBlock * kBlock;
+                const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
+                typed = masks.typed & positionsFrom(past, block);
+                codes = masks.codes;
+                continue;
+            }
         }
         if (typed != 0)
             break;
@@ -432,6 +492,7 @@ struct SetWalk {
     const H264SetMatch::Form match = H264SetMatch::widestForm();
     const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     const LeanForm leanForm = widestLeanForm();
+    RepeatTries leanTries;
     // The thread's kept set.
     SetView kept;
     // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
@@ -639,7 +700,7 @@ struct SetWalk {
     // scanned with it, for the end of the block's last set. Returns what passCopies returns.
     std::uint64_t leanPass(std::size_t at, std::uint64_t next, std::uint64_t codes)
     {
-        LeanPass pass{bytes, end, sets, scan, at, next, codes, kNoSet};
+        LeanPass pass{bytes, end, sets, scan, repeat, leanTries, at, next, codes, kNoSet};
         leanForm(pass);
         const std::size_t block = pass.block, passed = pass.passed;
         const std::uint64_t typed = pass.typed;
