@@ -97,7 +97,8 @@ constexpr std::uint64_t kMixes[] = {0x9E3779B97F4A7C15ull, 0xFF51AFD7ED558CCDull
 // its last eight when it is longer than eight.
 inline std::uint64_t shortSetHash(std::uint64_t head, std::uint64_t tail, std::size_t length)
 {
-    return (length + 1) * kMixes[0] ^ head * kMixes[1] ^ tail * kMixes[2];
+    // The length goes into the top bits, those a table takes, without a product of its own.
+    return (head * kMixes[1] ^ tail * kMixes[2]) + (std::uint64_t{length} << 54);
 }
 
 inline std::size_t slotOfHash(std::uint64_t hash, unsigned bits)
@@ -136,6 +137,27 @@ std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
     }
     return slotOfHash(hash, bits);
 }
+
+// For a short set of each length (1 to 16): which bytes of its first word are its own, where its
+// last word begins and whether it has one.
+struct ShortShape {
+    std::uint64_t headMask;
+    std::uint64_t tailMask;
+    std::size_t tailAt;
+};
+
+struct ShortShapes {
+    ShortShape of[H264SetMatch::kLongestSet + 1];
+
+    constexpr ShortShapes() : of()
+    {
+        for (std::size_t length = 1; length <= H264SetMatch::kLongestSet; ++length)
+            of[length] = {~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))),
+                          length > 8 ? ~std::uint64_t{0} : 0, std::max<std::size_t>(length, 8) - 8};
+    }
+};
+
+constexpr ShortShapes kShortShapes;
 
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
@@ -192,13 +214,14 @@ struct UnitSets {
         // Without a branch on the length, which differs from set to set: the first word keeps the
         // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
         // first eight when it has no more) and dropped when the set is no longer than eight.
+        // Each length's masks and where its last word lies are looked up, not worked out.
+        const ShortShape& shape = kShortShapes.of[length];
         std::uint64_t head;
         if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            head = word(bytes) & (~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))));
+            head = word(bytes) & shape.headMask;
         else
             head = headWord(bytes, length);
-        const std::uint64_t tail =
-            word(bytes + std::max<std::size_t>(length, 8) - 8) & (std::uint64_t{0} - std::uint64_t{length > 8});
+        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
         std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
         for (std::size_t index = byHash[slot]; index != 0; index = byHash[slot]) {
             const ShortKey& key = shortKeys[index];
