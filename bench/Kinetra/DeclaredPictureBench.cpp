@@ -139,6 +139,24 @@ std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t>& piece)
     return unit;
 }
 
+// An eighth of the unit 31 of the 32 sets at random behind one-byte units, long enough for the
+// check to stop guessing which set comes next, the rest another short set back to back: as many
+// different sets as a unit may carry.
+std::vector<std::uint8_t> randomThenRepeated(std::vector<std::vector<std::uint8_t>> sets,
+                                             const std::vector<std::uint8_t>& piece)
+{
+    sets.pop_back();
+    std::vector<std::uint8_t> unit = setsInRandomOrder(sets, false);
+    // Cut at a start code, so that every set stays whole.
+    std::size_t cut = kHostileBytes / 8;
+    while (!(unit[cut] == 0 && unit[cut + 1] == 0 && unit[cut + 2] == 1))
+        --cut;
+    unit.resize(cut);
+    while (unit.size() + piece.size() <= kHostileBytes)
+        unit.insert(unit.end(), piece.begin(), piece.end());
+    return unit;
+}
+
 struct Unit {
     std::string name;
     std::vector<std::uint8_t> bytes;
@@ -175,6 +193,8 @@ std::vector<Unit> units()
          repeated(H264Testing::join({H264Testing::baselineSet(), {0, 0, 1, 9, 0x10}}))},
         {"hostile_32SetsAtRandomAndVaryingDelimiters", setsInRandomOrder(thirtyTwoSets(), true)},
         {"hostile_32SetsAtRandomBehindOneByteUnits", setsInRandomOrder(thirtyTwoSets(), false)},
+        {"hostile_32SetsAtRandomThenShortestSetRepeated",
+         randomThenRepeated(thirtyTwoSets(), H264Testing::baselineSet())},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "H264RepeatScan.h"
 #include "H264SetMatch.h"
 #include "H264StartCodeScan.h"
+#include "H264StartCodeScanAvx2.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,7 +97,8 @@ constexpr std::uint64_t kMixes[] = {0x9E3779B97F4A7C15ull, 0xFF51AFD7ED558CCDull
 // its last eight when it is longer than eight.
 inline std::uint64_t shortSetHash(std::uint64_t head, std::uint64_t tail, std::size_t length)
 {
-    return (length + 1) * kMixes[0] ^ head * kMixes[1] ^ tail * kMixes[2];
+    // The length goes into the top bits, those a table takes, without a product of its own.
+    return (head * kMixes[1] ^ tail * kMixes[2]) + (std::uint64_t{length} << 54);
 }
 
 inline std::size_t slotOfHash(std::uint64_t hash, unsigned bits)
@@ -136,6 +138,27 @@ std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
     return slotOfHash(hash, bits);
 }
 
+// For a short set of each length (1 to 16): which bytes of its first word are its own, where its
+// last word begins and whether it has one.
+struct ShortShape {
+    std::uint64_t headMask;
+    std::uint64_t tailMask;
+    std::size_t tailAt;
+};
+
+struct ShortShapes {
+    ShortShape of[H264SetMatch::kLongestSet + 1];
+
+    constexpr ShortShapes() : of()
+    {
+        for (std::size_t length = 1; length <= H264SetMatch::kLongestSet; ++length)
+            of[length] = {~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))),
+                          length > 8 ? ~std::uint64_t{0} : 0, std::max<std::size_t>(length, 8) - 8};
+    }
+};
+
+constexpr ShortShapes kShortShapes;
+
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
@@ -145,12 +168,18 @@ struct UnitSets {
         // The start code of its latest copy in the unit.
         std::size_t latestCode;
         std::size_t slot;
-        // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
-        // eight bytes (zero past its length) and, longer than eight, its last eight.
+    };
+    // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
+    // eight bytes (zero past its length) and, longer than eight, its last eight. Apart from the
+    // entries and under the entry's slot number (its index plus one), so that a look-up reaches it
+    // with a shift alone.
+    struct alignas(32) ShortKey {
         std::uint64_t head;
         std::uint64_t tail;
+        std::size_t length;
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
+    ShortKey shortKeys[H264DeclaredPicture::kMaxSetsRead + 1] = {};
     std::size_t count = 0;
     // Each slot the entry index plus one, 0 when free; so few are taken that a set is nearly always
     // found in its own slot, at a cost that does not depend on which set it is.
@@ -185,18 +214,19 @@ struct UnitSets {
         // Without a branch on the length, which differs from set to set: the first word keeps the
         // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
         // first eight when it has no more) and dropped when the set is no longer than eight.
+        // Each length's masks and where its last word lies are looked up, not worked out.
+        const ShortShape& shape = kShortShapes.of[length];
         std::uint64_t head;
         if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            head = word(bytes) & (~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))));
+            head = word(bytes) & shape.headMask;
         else
             head = headWord(bytes, length);
-        const std::uint64_t tail =
-            word(bytes + std::max<std::size_t>(length, 8) - 8) & (std::uint64_t{0} - std::uint64_t{length > 8});
+        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
         std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
-        for (std::uint8_t index = byHash[slot]; index != 0; index = byHash[slot]) {
-            const Entry& entry = entries[index - 1];
-            if (((entry.head ^ head) | (entry.tail ^ tail) | (entry.set.length ^ length)) == 0)
-                return &entry.set;
+        for (std::size_t index = byHash[slot]; index != 0; index = byHash[slot]) {
+            const ShortKey& key = shortKeys[index];
+            if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
+                return &entries[index - 1].set;
             slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
         }
         return nullptr;
@@ -208,8 +238,10 @@ struct UnitSets {
         const std::size_t slot = slotFor(set.bytes, set.length);
         byHash[slot] = static_cast<std::uint8_t>(count + 1);
         const bool isShort = set.length <= H264SetMatch::kLongestSet;
-        entries[count] = {set, code, slot, isShort ? headWord(set.bytes, set.length) : 0,
-                          isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0};
+        entries[count] = {set, code, slot};
+        // A longer set keeps a length no short one has.
+        shortKeys[count + 1] = {isShort ? headWord(set.bytes, set.length) : 0,
+                                isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0, set.length};
         return &entries[count++].set;
     }
 };
@@ -251,6 +283,160 @@ constexpr std::size_t kRepeatTries = 4;
 constexpr std::size_t kShortSet = H264SetMatch::kLongestSet;
 constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShortSet + 3;
 
+// The lean walk's pass over sets the unit has met before: from the typed codes of the block at
+// block (codes: all its codes) on through the blocks after it, each set is looked up in the unit's
+// table and nothing else, until one that is not there, is longer than a short set or does not end
+// in its block or the next (or the unit's last blocks). Each block's next is scanned with it, for
+// the end of the block's last set. On return block and typed are the block and its codes still to
+// walk and passed the code of the last set passed (kNoSet for none).
+// When every set of a block was passed, the bytes from its last set's code on may repeat those from
+// the set before it (a run of copies of one set, each with the same units behind it): each such
+// repeat holds a copy of that set alone and is passed over with the rest of the run in one compare.
+// A look that finds no repeat waits twice as many such blocks as the one before before the next
+// (up to 63), so that a unit made to defeat it pays for few, and a run of copies is found after
+// few of its blocks.
+struct RepeatTries {
+    std::size_t wait = 0;
+    std::size_t backoff = 0;
+
+    bool due()
+    {
+        if (wait == 0)
+            return true;
+        --wait;
+        return false;
+    }
+    void found(bool repeats)
+    {
+        backoff = repeats ? 0 : std::min<std::size_t>(2 * backoff + 1, 63);
+        wait = backoff;
+    }
+};
+
+struct LeanPass {
+    const std::uint8_t* data;
+    std::size_t end;
+    const UnitSets& sets;
+    H264StartCodeScan::Form scan;
+    H264RepeatScan::Form repeat;
+    RepeatTries& tries;
+    std::size_t block;
+    std::uint64_t typed;
+    std::uint64_t codes;
+    std::size_t passed;
+};
+
+// The first code past the whole repeats of the stretch of period bytes before the set's code at
+// code, kNoSet for none. A repeat is whole when the bytes up to its end and the code after it each
+// equal the byte one period before. The repeats looked for end a block's reach before the unit's
+// end, so that the block of the code past them may be scanned; the walk goes on over the rest.
+inline std::size_t pastRepeatsOf(LeanPass& pass, std::size_t code, std::size_t period)
+{
+    std::size_t past = kNoSet;
+    const std::size_t stop = pass.end - H264StartCodeScan::kReach;
+    if (pass.end >= H264StartCodeScan::kReach && code + period + 3 <= stop) {
+        const std::size_t differs = pass.repeat(pass.data, period, code, stop);
+        if (differs >= code + period + 3)
+            past = code + (differs - code - 3) / period * period;
+    }
+    pass.tries.found(past != kNoSet);
+    return past;
+}
+
+// One body for each instruction set the pass is built for: a walk of sets drawn at random costs
+// its few instructions per set, so that bit counts and shifts of one instruction each (where the
+// processor has them) save a good part of it.
+template <typename Scan> __attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan scan)
+{
+    constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
+    const std::uint8_t* const data = pass.data;
+    const UnitSets& sets = pass.sets;
+    std::size_t block = pass.block, passed = kNoSet;
+    std::uint64_t typed = pass.typed, codes = pass.codes;
+    // The bits past a set's end in the pair of blocks: a set that goes on past them is taken as
+    // one too long for the pass, with the one compare that refuses a long one.
+    constexpr std::uint64_t kTooFar = std::uint64_t{1} << (kShortSet + 1);
+    while (block + kBlock + H264StartCodeScan::kReach <= pass.end) {
+        const H264StartCodeScan::Masks ahead = scan(data + block + kBlock, kSpsType);
+        // The codes of the block and the next one from three positions on, as two words: a set's
+        // end is the first code past its header, and a shift of the pair by the set's offset (at
+        // most 63) finds it without a branch on where it lies.
+        const std::uint64_t low = codes >> 3 | ahead.codes << 61, high = ahead.codes >> 3 << 1;
+        const std::uint64_t blockTyped = typed;
+        for (; typed != 0; typed &= typed - 1) {
+            const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
+            const std::uint64_t later = low >> offset | high << (63 - offset);
+            const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later | kTooFar));
+            if (length - 1 >= kShortSet)
+                break;
+            if (sets.findShort(data + block + offset + 3, length) == nullptr)
+                break;
+            // Only the code is kept: the last set's end and entry are found again once, at the end.
+            passed = block + offset;
+        }
+        // The block's last two sets, when it has two, may begin a run of copies of the stretch
+        // from one to the other; the last is the one passed last.
+        if (typed == 0 && (blockTyped & (blockTyped - 1)) != 0 && pass.tries.due()) {
+            const std::uint64_t before = blockTyped & ~(std::uint64_t{1} << (passed - block));
+            const std::size_t period = passed - (block + 63 - static_cast<std::size_t>(__builtin_clzll(before)));
+            const std::size_t past = pastRepeatsOf(pass, passed, period);
+            if (past != kNoSet) {
+                // The walk goes on from the code past the repeats, in its own block.
+                passed = past - period;
+                block += (past - block) / kBlock * kBlock;
+                const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
+                typed = masks.typed & positionsFrom(past, block);
+                codes = masks.codes;
+                continue;
+            }
+        }
+        if (typed != 0)
+            break;
+        block += kBlock;
+        // A set passed is behind every block left, and no code begins inside it: the next block's
+        // codes from the last set's bytes on are those still to walk.
+        typed = ahead.typed & positionsFrom(passed + 3, block);
+        codes = ahead.codes;
+    }
+    pass.block = block;
+    pass.typed = typed;
+    pass.codes = codes;
+    if (passed != kNoSet)
+        pass.passed = passed;
+}
+
+using LeanForm = void (*)(LeanPass& pass);
+
+void plainLeanPass(LeanPass& pass)
+{
+    leanPassBody(pass, pass.scan);
+}
+
+#if defined(__x86_64__)
+
+// With the AVX2 scan in the loop itself, whose values then stay in registers across blocks.
+__attribute__((target("avx2,bmi,bmi2"))) void widestLeanPass(LeanPass& pass)
+{
+    leanPassBody(
+        pass, [](const std::uint8_t* block, std::uint8_t type)
+                  __attribute__((target("avx2"))) { return H264StartCodeScanAvx2::block(block, type); });
+}
+
+LeanForm widestLeanForm()
+{
+    static const bool wide =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return wide ? &widestLeanPass : &plainLeanPass;
+}
+
+#else
+
+LeanForm widestLeanForm()
+{
+    return &plainLeanPass;
+}
+
+#endif
 } // namespace
 
 H264DeclaredPicture H264DeclaredPicture::of(const H264SpsDemand& demand)
@@ -328,6 +514,8 @@ struct SetWalk {
     const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
     const H264SetMatch::Form match = H264SetMatch::widestForm();
     const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
+    const LeanForm leanForm = widestLeanForm();
+    RepeatTries leanTries;
     // The thread's kept set.
     SetView kept;
     // The set met last: the kept one until the unit's first set, then one of the unit's (in sets).
@@ -535,40 +723,17 @@ struct SetWalk {
     // scanned with it, for the end of the block's last set. Returns what passCopies returns.
     std::uint64_t leanPass(std::size_t at, std::uint64_t next, std::uint64_t codes)
     {
-        constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
-        using Wide = unsigned __int128;
-        const std::uint8_t* const data = bytes;
-        std::size_t block = at, passed = kNoSet, after = from;
-        std::uint64_t typed = next;
-        const SetView* met = nullptr;
-        while (block + kBlock + H264StartCodeScan::kReach <= end) {
-            const H264StartCodeScan::Masks ahead = scan(data + block + kBlock, kSpsType);
-            // The codes of the block and the next one together: a set's end is the first one past
-            // its header, without a branch on where it lies.
-            const Wide allCodes = Wide{codes} | Wide{ahead.codes} << kBlock;
-            for (; typed != 0; typed &= typed - 1) {
-                const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
-                const std::uint64_t later = static_cast<std::uint64_t>(allCodes >> (offset + 3));
-                if (later == 0)
-                    break;
-                const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later));
-                if (length - 1 >= kShortSet)
-                    break;
-                const SetView* const found = sets.findShort(data + block + offset + 3, length);
-                if (found == nullptr)
-                    break;
-                met = found;
-                passed = block + offset;
-                after = block + offset + 3 + length;
-            }
-            if (typed != 0)
-                break;
-            block += kBlock;
-            typed = ahead.typed & positionsFrom(after, block);
-            codes = ahead.codes;
-        }
+        LeanPass pass{bytes, end, sets, scan, repeat, leanTries, at, next, codes, kNoSet};
+        leanForm(pass);
+        const std::size_t block = pass.block, passed = pass.passed;
+        const std::uint64_t typed = pass.typed;
         if (passed == kNoSet)
             return next;
+        // The last set passed is a short one the table holds, followed by a code.
+        std::size_t after = passed + 3;
+        while (!isCode(bytes + after))
+            ++after;
+        const SetView* const met = sets.findShort(bytes + passed + 3, after - (passed + 3));
         // Each set of the table was counted when it was read.
         meet(met);
         lastCode = passed;

@@ -1,12 +1,10 @@
 #include "H264StartCodeScan.h"
+#include "H264StartCodeScanAvx2.h"
 
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
 #endif
 
 namespace {
@@ -104,38 +102,11 @@ Masks bestBlock(const std::uint8_t* block, std::uint8_t type)
 
 #if defined(__x86_64__)
 #define TELVANE_WIDE_SCAN 1
-#define TELVANE_AVX2 __attribute__((target("avx2")))
 
-TELVANE_AVX2 __m256i bytesAt(const std::uint8_t* at)
+// Only run where the processor reports AVX2.
+__attribute__((target("avx2"))) Masks wideBlock(const std::uint8_t* block, std::uint8_t type)
 {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// The block's positions in two AVX2 halves, each byte of a code read by a load of its own so that
-// no bit crosses from one half or one block to the next; only run where the processor reports AVX2.
-TELVANE_AVX2 Masks wideBlock(const std::uint8_t* block, std::uint8_t type)
-{
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
-    const __m256i pairsLow =
-        _mm256_and_si256(_mm256_cmpeq_epi8(bytesAt(block), zero), _mm256_cmpeq_epi8(bytesAt(block + 1), zero));
-    const __m256i pairsHigh =
-        _mm256_and_si256(_mm256_cmpeq_epi8(bytesAt(block + 32), zero), _mm256_cmpeq_epi8(bytesAt(block + 33), zero));
-    // Two zeros in a row are rare in coded data; without them there is nothing more to look at.
-    if (_mm256_testz_si256(pairsLow, pairsLow) && _mm256_testz_si256(pairsHigh, pairsHigh))
-        return {};
-    const __m256i codesLow = _mm256_and_si256(pairsLow, _mm256_cmpeq_epi8(bytesAt(block + 2), one));
-    const __m256i codesHigh = _mm256_and_si256(pairsHigh, _mm256_cmpeq_epi8(bytesAt(block + 34), one));
-    const std::uint64_t codes = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(codesLow))} |
-                                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(codesHigh))} << 32;
-    if (codes == 0)
-        return {};
-    const __m256i bits = _mm256_set1_epi8(0x1F), wanted = _mm256_set1_epi8(static_cast<char>(type));
-    const __m256i typedLow =
-        _mm256_and_si256(codesLow, _mm256_cmpeq_epi8(_mm256_and_si256(bytesAt(block + 3), bits), wanted));
-    const __m256i typedHigh =
-        _mm256_and_si256(codesHigh, _mm256_cmpeq_epi8(_mm256_and_si256(bytesAt(block + 35), bits), wanted));
-    return {codes, std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(typedLow))} |
-                       std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(typedHigh))} << 32};
+    return H264StartCodeScanAvx2::block(block, type);
 }
 
 bool wideAvailable()

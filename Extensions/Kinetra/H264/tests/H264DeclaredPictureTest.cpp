@@ -200,4 +200,48 @@ TEST(H264DeclaredPicture, DecidesAsAPlainWalkOnUnitsOfEveryShape)
     }
 }
 
+// A unit whose sets come at random for long enough that the check stops guessing which comes next,
+// then a run of copies of one set (alone, or each with the same unit behind it), then what a run's
+// end may hide: a costlier set, sets past the limit, nothing, or the unit cut anywhere. The check
+// passes over the run whole and must still meet the first set past it.
+TEST(H264DeclaredPicture, DecidesAsAPlainWalkWhenSetsAtRandomGiveWayToARun)
+{
+    std::mt19937 random(1381);
+    const std::vector<std::vector<std::uint8_t>> sets = differentSets(40);
+    const std::vector<std::uint8_t> shortest = H264Testing::baselineSet();
+    const std::vector<std::vector<std::uint8_t>> behind = {{}, {0, 0, 1, 0x21}, {0, 0, 1, 9, 0x10}};
+    for (int round = 0; round < 120; ++round) {
+        std::vector<std::uint8_t> unit;
+        for (int i = 0; i < 700; ++i) {
+            unit = join({unit, sets[random() % 31], {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)}});
+        }
+        const std::vector<std::uint8_t>& copied = round % 2 == 0 ? shortest : sets[random() % 31];
+        const std::vector<std::uint8_t> piece = join({copied, behind[random() % behind.size()]});
+        for (std::size_t copies = 1 + random() % 400; copies > 0; --copies)
+            unit.insert(unit.end(), piece.begin(), piece.end());
+        switch (round % 3) {
+        case 0:
+            unit = join({unit, sets[35], piece, piece});
+            break;
+        case 1:
+            unit = join({unit, sets[36], sets[37], sets[38]});
+            break;
+        default:
+            break;
+        }
+        // A slice behind, so that the run's end lies well inside the unit.
+        unit = join({unit, {0, 0, 1, 0x65}, std::vector<std::uint8_t>(150, 0x80)});
+        const std::size_t length = round % 4 == 3 ? random() % (unit.size() + 1) : unit.size();
+        const std::optional<std::uint64_t> expected = plainDecision(unit, length);
+        try {
+            const std::uint64_t held = H264DeclaredPicture::largestIn(unit, length).bytesHeld();
+            EXPECT_TRUE(expected) << round << ": admitted a unit the plain walk refuses";
+            if (expected)
+                EXPECT_EQ(held, *expected) << round;
+        } catch (const H264ParseError& error) {
+            EXPECT_FALSE(expected) << round << ": " << error.what();
+        }
+    }
+}
+
 } // namespace
