@@ -67,6 +67,24 @@ inline bool settle(const std::function<bool()>& done, int timeoutMs = 20000)
     return done();
 }
 
+// As settle, for a state the window manager may still pass through: done must hold at two looks
+// in a row, the UI thread's events served between them.
+inline bool settleAtRest(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool before = false;
+    while (clock.elapsed() < timeoutMs) {
+        const bool now = done();
+        if (now && before) {
+            return true;
+        }
+        before = now;
+        QTest::qWait(10);
+    }
+    return done();
+}
+
 struct DisplayWindowRig {
     // session: the view's session id, which names the per-session settings.
     explicit DisplayWindowRig(std::shared_ptr<UserProperties> settings) : table(std::move(settings))

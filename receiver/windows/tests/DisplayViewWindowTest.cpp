@@ -143,7 +143,9 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
     // disconnect below saves the geometry the window has, so it waits for that size first. The
     // window notes its geometry in a call it queues behind each resize: the size given back is
     // noted once that call has run, and until then the one noted last may be the maximised one.
-    ASSERT_TRUE(settle([&] {
+    // Under load the window manager may still change the size it just gave: the three are waited
+    // for at rest.
+    ASSERT_TRUE(settleAtRest([&] {
         return window().size() == QSize(700, 500) &&
                Receiver::Testing::windowSystemHasSize(window().winId(), 700, 500) &&
                window().savedSize() == QSize(700, 500);
