@@ -199,13 +199,9 @@ std::string UiThreadCallObserver::describe(const std::vector<Finding>& findings)
 
 const std::set<std::string>& UiThreadCallObserver::allowedOperations()
 {
-    // The settings a person changes, which the connect's re-application of the settings also
-    // sends (UIDirector::finishConnected -> SettingHandlers::reapply -> the experience and codec
-    // handlers -> ReceiverSession::setExperienceMode and its kin -> DisplayRequests, and
-    // ReceiverSession::slotSetQualityBoost): two-way on the UI thread, each bounded to a second
-    // (receiver/connection/PersonsActionBound.h).
-    static const std::set<std::string> kAllowed = {"setExperienceMode", "setMinimumImageQuality",
-                                                   "setMinimumUpdateRate", "setDesiredBandwidth", "setQualityBoost"};
+    // None left: a road that still waits is named in a comment here while it is being made
+    // asynchronous.
+    static const std::set<std::string> kAllowed;
     return kAllowed;
 }
 

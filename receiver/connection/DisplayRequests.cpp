@@ -3,6 +3,7 @@
 #include "receiver/connection/PersonsActionBound.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/UiThreadCallObserver.h"
 
 #include <Ice/Ice.h>
 #include <IceUtil/Exception.h>
@@ -92,6 +93,43 @@ void finish(const DisplayRequests::Done& done, std::exception_ptr refusal)
         LOG_ERROR("the display request's caller failed on its answer");
     }
 }
+
+const char* const kExperienceModeRequest = "Receiver::DisplayRequests::setExperienceMode";
+const char* const kExperienceValueRequest = "Receiver::DisplayRequests::setExperienceValue";
+
+// The answer to one experience request, on the Ice thread that received it: logs a failure as the
+// request did when it waited, and hands the outcome on.
+class SettingAnswer : public IceUtil::Shared {
+public:
+    enum class Outcome { Taken, Lacking, Failed };
+
+    SettingAnswer(std::function<void(const Ice::AsyncResultPtr&)> end, std::function<void(Outcome)> then,
+                  const char* request, const char* failure)
+        : m_end(std::move(end)), m_then(std::move(then)), m_request(request), m_failure(failure)
+    {
+    }
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        Outcome outcome = Outcome::Taken;
+        try {
+            m_end(result);
+        } catch (const Ice::OperationNotExistException&) {
+            outcome = Outcome::Lacking;
+            LOG_DEBUG_FOR(m_request, "interface does not exist");
+        } catch (const IceUtil::Exception& e) {
+            outcome = Outcome::Failed;
+            LOG_ERROR_FOR(m_request, m_failure << e);
+        }
+        m_then(outcome);
+    }
+
+private:
+    const std::function<void(const Ice::AsyncResultPtr&)> m_end;
+    const std::function<void(Outcome)> m_then;
+    const char* const m_request;
+    const char* const m_failure;
+};
 
 // The answer to one setDisplayProperties.
 class SizeAnswer : public IceUtil::Shared {
@@ -326,25 +364,40 @@ void DisplayRequests::setExperienceMode(const QString& mode)
         return;
     }
     try {
+        // Supported until the sender says otherwise: a sender that takes the mode leaves the flag
+        // as its callers saw it when the request waited for the answer.
+        m_experienceModeSupported = true;
         if (!m_session.isVideoOverrideInstalled()) {
             const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf());
             if (!display) {
                 throw IceUtil::NullHandleException(__FILE__, __LINE__);
             }
-            display->setExperienceMode(wire);
+            DisplayRequests* const self = this;
+            const IDisplayRequestSession::Applier apply = m_session.answerApplier();
+            const IceUtil::Handle<SettingAnswer> answer = new SettingAnswer(
+                [display](const Ice::AsyncResultPtr& result) { display->end_setExperienceMode(result); },
+                [apply, self](SettingAnswer::Outcome outcome) {
+                    if (outcome == SettingAnswer::Outcome::Taken) {
+                        return;
+                    }
+                    apply([self, outcome] {
+                        self->m_experienceModeSupported = false;
+                        if (outcome == SettingAnswer::Outcome::Lacking) {
+                            self->m_session.experienceModeNotSupported();
+                        }
+                    });
+                },
+                kExperienceModeRequest, "Unable to set the experience mode ");
+            const Utilities::UiThreadCallObserver::NotWaiting asked;
+            display->begin_setExperienceMode(wire, Ice::newCallback(answer, &SettingAnswer::completed));
         }
-        m_experienceModeSupported = true;
-    } catch (const Ice::OperationNotExistException&) {
-        m_experienceModeSupported = false;
-        m_session.experienceModeNotSupported();
-        LOG_DEBUG("interface does not exist");
     } catch (const IceUtil::Exception& e) {
         m_experienceModeSupported = false;
         LOG_ERROR("Unable to set the experience mode " << e);
     }
 }
 
-void DisplayRequests::setExperienceValue(const ValueCall& call, const char* failure)
+void DisplayRequests::setExperienceValue(const ValueCall& call, const ValueEnd& end, const char* failure)
 {
     if (!m_session.isConnected() || m_session.isVideoOverrideInstalled()) {
         return;
@@ -354,9 +407,11 @@ void DisplayRequests::setExperienceValue(const ValueCall& call, const char* fail
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
-        call(display);
-    } catch (const Ice::OperationNotExistException&) {
-        LOG_DEBUG("interface does not exist");
+        const IceUtil::Handle<SettingAnswer> answer =
+            new SettingAnswer([display, end](const Ice::AsyncResultPtr& result) { end(display, result); },
+                              [](SettingAnswer::Outcome) {}, kExperienceValueRequest, failure);
+        const Utilities::UiThreadCallObserver::NotWaiting asked;
+        call(display, Ice::newCallback(answer, &SettingAnswer::completed));
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR(failure << e);
     }
@@ -364,20 +419,32 @@ void DisplayRequests::setExperienceValue(const ValueCall& call, const char* fail
 
 void DisplayRequests::setMinimumImageQuality(int quality)
 {
-    setExperienceValue([quality](const Sender::ISenderDisplayIntfPrx& d) { d->setMinimumImageQuality(quality); },
-                       "Unable to set the minimum image quality ");
+    setExperienceValue(
+        [quality](const Sender::ISenderDisplayIntfPrx& d, const Ice::CallbackPtr& answered) {
+            d->begin_setMinimumImageQuality(quality, answered);
+        },
+        [](const Sender::ISenderDisplayIntfPrx& d, const Ice::AsyncResultPtr& r) { d->end_setMinimumImageQuality(r); },
+        "Unable to set the minimum image quality ");
 }
 
 void DisplayRequests::setMinimumUpdateRate(int rate)
 {
-    setExperienceValue([rate](const Sender::ISenderDisplayIntfPrx& d) { d->setMinimumUpdateRate(rate); },
-                       "Unable to set the minimum update rate ");
+    setExperienceValue(
+        [rate](const Sender::ISenderDisplayIntfPrx& d, const Ice::CallbackPtr& answered) {
+            d->begin_setMinimumUpdateRate(rate, answered);
+        },
+        [](const Sender::ISenderDisplayIntfPrx& d, const Ice::AsyncResultPtr& r) { d->end_setMinimumUpdateRate(r); },
+        "Unable to set the minimum update rate ");
 }
 
 void DisplayRequests::setDesiredBandwidth(int bandwidth)
 {
-    setExperienceValue([bandwidth](const Sender::ISenderDisplayIntfPrx& d) { d->setDesiredBandwidth(bandwidth); },
-                       "Unable to set the desired bandwidth ");
+    setExperienceValue(
+        [bandwidth](const Sender::ISenderDisplayIntfPrx& d, const Ice::CallbackPtr& answered) {
+            d->begin_setDesiredBandwidth(bandwidth, answered);
+        },
+        [](const Sender::ISenderDisplayIntfPrx& d, const Ice::AsyncResultPtr& r) { d->end_setDesiredBandwidth(r); },
+        "Unable to set the desired bandwidth ");
 }
 
 } // namespace Receiver

@@ -4,6 +4,7 @@
 #include "utilities/Displays/DisplaysException.h"
 #include "utilities/Displays/IDisplaysInfo.h"
 
+#include <Ice/Ice.h>
 #include <QString>
 
 #include <atomic>
@@ -18,15 +19,16 @@ namespace Receiver {
 // displays inside a rectangle, the experience mode and the three experience values. The session's
 // operations of the same names forward here.
 //
-// The experience requests are two-way calls that block their caller's thread until the sender
-// answers, or for kPersonsActionBound at the most: they are made on a person's action on the UI
-// thread. The layout and size requests are the program's own (display matching at every set-up,
-// an automation request) and wait for the sender as long as any call of the connection, its
-// proxies' invocation time-out (the error time): requestDisplayResolution asks without blocking,
-// for the UI thread; setDisplayResolution and setDisplayProperties wait for its answer, for other
-// threads. The sender's refusals of a layout or size that the caller must see ("not authorized",
-// and "not supported" of the single size) are passed on as the sender's exceptions, everything
-// else is logged. No lock: the two flags are single atomics.
+// The experience requests are two-way calls asked without waiting, each answered (or failed) within
+// kPersonsActionBound: they are made on a person's action and at every connect, on the UI thread.
+// The mode counts as supported from its request on; a sender that lacks the operation, or fails
+// it, clears the flag (and the former makes the session say so) through the session's applier,
+// on the session's thread while the session lives. The layout and size requests are the program's own (display matching
+// at every set-up, an automation request) and wait for the sender as long as any call of the connection, its proxies'
+// invocation time-out (the error time): requestDisplayResolution asks without blocking, for the UI thread;
+// setDisplayResolution and setDisplayProperties wait for its answer, for other threads. The sender's refusals of a
+// layout or size that the caller must see ("not authorized", and "not supported" of the single size) are passed on as
+// the sender's exceptions, everything else is logged. No lock: the two flags are single atomics.
 class DisplayRequests {
 public:
     using DisplaysInfoFactory = std::function<std::shared_ptr<OrvDisplayInt::IDisplaysInfo>()>;
@@ -69,8 +71,9 @@ public:
 private:
     void requestDisplayProperties(const OrvDisplayInt::Displays& displays, Done done);
 
-    using ValueCall = std::function<void(const Sender::ISenderDisplayIntfPrx&)>;
-    void setExperienceValue(const ValueCall& call, const char* failure);
+    using ValueCall = std::function<void(const Sender::ISenderDisplayIntfPrx&, const Ice::CallbackPtr&)>;
+    using ValueEnd = std::function<void(const Sender::ISenderDisplayIntfPrx&, const Ice::AsyncResultPtr&)>;
+    void setExperienceValue(const ValueCall& call, const ValueEnd& end, const char* failure);
 
     IDisplayRequestSession& m_session;
     DisplaysInfoFactory m_displaysInfo;

@@ -5,6 +5,8 @@
 
 #include <ISenderDisplayIntf.h>
 
+#include <functional>
+
 // What the display and experience requests need of their session: whether it is connected, the
 // sender's two-way display proxy (null before the services are fetched), whether a video
 // extension owns the connection's video ("Legacy.Video.OverrideInstalled" of the connection's
@@ -20,4 +22,10 @@ public:
     virtual void updateMinXY(const OrvDisplayInt::Displays& displays) = 0;
     // Emits the session's signalExperienceModeNotSupported.
     virtual void experienceModeNotSupported() = 0;
+
+    // Runs apply later on the session's own thread while the session lives and is connected, and
+    // drops it otherwise.
+    using Applier = std::function<void(std::function<void()> apply)>;
+    // An applier that may be called on any thread, after the session went too.
+    virtual Applier answerApplier() = 0;
 };

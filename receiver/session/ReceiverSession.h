@@ -488,7 +488,6 @@ private:
     std::unique_ptr<ImagePrefetchQuestion> m_prefetchQuestion;
     QString m_authenticatorId;
     std::atomic<bool> m_firstConnectAttempt{true};
-    std::atomic<bool> m_experienceModeSupported{false};
     std::atomic<bool> m_vessaUdpActive{false};
     std::string m_transportCapabilities;
     ConnectGate m_connectGate;

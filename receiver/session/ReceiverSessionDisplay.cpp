@@ -37,6 +37,22 @@ public:
             m_session.m_collaborators.displayView->updateMinXY(displays);
     }
     void experienceModeNotSupported() override { emit m_session.signalExperienceModeNotSupported(m_session); }
+    Applier answerApplier() override
+    {
+        // Checked on the UI thread, where the session goes and disconnects: an answer that comes
+        // after the session ended applies nothing.
+        const QPointer<ReceiverSession> self(&m_session);
+        return [self](std::function<void()> apply) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, apply] {
+                    if (self != nullptr && self->isConnected()) {
+                        apply();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+    }
 
 private:
     ReceiverSession& m_session;
@@ -161,12 +177,11 @@ void ReceiverSession::requestDisplayResolution(const OrvDisplayInt::Displays& di
 void ReceiverSession::setExperienceMode(QString mode)
 {
     m_displayRequests->requests.setExperienceMode(mode);
-    m_experienceModeSupported.store(m_displayRequests->requests.isExperienceModeSupported());
 }
 
 bool ReceiverSession::isExperienceModeSupported()
 {
-    return m_experienceModeSupported.load();
+    return m_displayRequests->requests.isExperienceModeSupported();
 }
 
 void ReceiverSession::setMinimumImageQuality(int quality)

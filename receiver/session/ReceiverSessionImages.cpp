@@ -15,7 +15,9 @@
 #include "receiver/session/VideoStreamAdapter.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/UiThreadCallObserver.h"
 
+#include <Ice/Ice.h>
 #include <Ice/LocalException.h>
 #include <IceUtil/Exception.h>
 
@@ -202,6 +204,32 @@ void ReceiverSession::slotSetCodecQuality(int quality)
     }
 }
 
+namespace {
+
+const char* const kQualityBoostRequest = "Receiver::ReceiverSession::slotSetQualityBoost";
+
+// The answer to one quality-boost request, on the Ice thread that received it.
+class QualityBoostAnswer : public IceUtil::Shared {
+public:
+    explicit QualityBoostAnswer(OrvCodec::ICodecIntfPrx codec) : m_codec(std::move(codec)) {}
+
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        try {
+            m_codec->end_setQualityBoost(result);
+        } catch (const Ice::OperationNotExistException&) {
+            LOG_DEBUG_FOR(kQualityBoostRequest, "setQualityBoost interface does not exist");
+        } catch (const IceUtil::Exception& e) {
+            LOG_ERROR_FOR(kQualityBoostRequest, "Unable to set auto adjust encoding " << e);
+        }
+    }
+
+private:
+    const OrvCodec::ICodecIntfPrx m_codec;
+};
+
+} // namespace
+
 void ReceiverSession::slotSetQualityBoost(bool isBoostEnabled)
 {
     if (isVideoOverrideInstalled()) {
@@ -214,9 +242,10 @@ void ReceiverSession::slotSetQualityBoost(bool isBoostEnabled)
         if (!codec) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
-        codec->setQualityBoost(isBoostEnabled);
-    } catch (const Ice::OperationNotExistException&) {
-        LOG_DEBUG("setQualityBoost interface does not exist");
+        // Asked without waiting, on a person's action and at every connect: the answer only logs.
+        const IceUtil::Handle<QualityBoostAnswer> answer = new QualityBoostAnswer(codec);
+        const Utilities::UiThreadCallObserver::NotWaiting asked;
+        codec->begin_setQualityBoost(isBoostEnabled, Ice::newCallback(answer, &QualityBoostAnswer::completed));
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR("Unable to set auto adjust encoding " << e);
     }

@@ -321,6 +321,20 @@ TEST_P(ExperienceModeTest, IsSentOnlyWhenItApplies)
     LogCapture log(Utilities::Log::DEBUG);
     DisplayRequests subject = requests();
     subject.setExperienceMode(QString::fromLatin1(row.mode));
+    // What the session sees until the sender answers: supported, as a sender that takes the mode
+    // leaves it.
+    if (!row.sent.empty() || row.senderLacksIt) {
+        EXPECT_TRUE(subject.isExperienceModeSupported());
+    }
+    if (!row.sent.empty()) {
+        ASSERT_TRUE(sender().display().waitForCall("setExperienceMode"));
+    }
+    // Only a sender without the operation has an answer with effects, applied on the session's
+    // thread.
+    if (row.senderLacksIt) {
+        EXPECT_EQ(m_session.notSupported, 0);
+        ASSERT_TRUE(m_session.applyAnswer());
+    }
     EXPECT_EQ(sender().displayRequests().modes, row.sent);
     EXPECT_EQ(subject.isExperienceModeSupported(), row.supported);
     EXPECT_EQ(m_session.notSupported, row.notSupported);
@@ -350,6 +364,9 @@ TEST_F(DisplayRequestsTest, ExperienceValuesGoUnchangedAndOnlyWhenTheyApply)
     m_session.overrideInstalled = false;
     m_session.connected = false;
     subject.setMinimumUpdateRate(99);
+    for (const char* operation : {"setMinimumImageQuality", "setMinimumUpdateRate", "setDesiredBandwidth"}) {
+        ASSERT_TRUE(sender().display().waitForCall(operation)) << operation;
+    }
     const auto asked = sender().displayRequests();
     EXPECT_EQ(asked.qualities, std::vector<int>{20});
     EXPECT_EQ(asked.rates, std::vector<int>{30});
@@ -363,6 +380,7 @@ TEST_F(DisplayRequestsTest, AnOlderSendersMissingValueOperationsAreNoFailure)
     DisplayRequests subject = requests();
     EXPECT_NO_THROW(subject.setMinimumImageQuality(20));
     EXPECT_NO_THROW(subject.setMinimumUpdateRate(30));
+    EXPECT_TRUE(log.waitForLines("interface does not exist", 2));
     EXPECT_EQ(log.linesWith("interface does not exist").size(), 2u);
     m_session.display = nullptr;
     EXPECT_NO_THROW(subject.setDesiredBandwidth(1));

@@ -1,4 +1,4 @@
-// A connect's channels and mouse sync against a sender that holds or delays its answers: the UI
+// A connect's channels, mouse sync and settings against a sender that holds or delays its answers: the UI
 // thread goes on answering, a Disconnect meanwhile ends within its bound and leaves the session
 // without the channel the sender answers late, and a sender that is only slow gets every channel
 // in the connect's order.
@@ -124,8 +124,12 @@ struct HeldCase {
     const char* name;
     const char* operation;
     // Whether the connect's last steps (the control panel's) wait for the held answer: the
-    // channels' do, the mouse sync's does not.
+    // channels' do, the mouse sync's and the settings' do not.
     bool panelWaits;
+    // Whether the Disconnect comes while the answer is still held. A setting's call goes over the
+    // sender's main connection, whose graceful close at the session's end still waits for the
+    // questions queued behind the held one: those rows disconnect once the sender answered.
+    bool heldAtTheEnd = true;
 };
 
 class HeldSenderCallTest : public ConnectWithoutWaitingTest, public ::testing::WithParamInterface<HeldCase> {};
@@ -141,6 +145,10 @@ TEST_P(HeldSenderCallTest, TheUiThreadAnswersAndADisconnectLeavesNoLateChannel)
     serveUntil([] { return false; }, 300);
     EXPECT_LT(pulse.longestPauseMs(), kAnswerMs);
     EXPECT_EQ(m_director->controlPanel()->isConnected(), !GetParam().panelWaits);
+    if (!GetParam().heldAtTheEnd) {
+        hold.release();
+        serveUntil([] { return false; }, 300);
+    }
 
     QElapsedTimer disconnecting;
     disconnecting.start();
@@ -160,14 +168,19 @@ TEST_P(HeldSenderCallTest, TheUiThreadAnswersAndADisconnectLeavesNoLateChannel)
     EXPECT_FALSE(m_director->controlPanel()->isConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, HeldSenderCallTest,
-                         ::testing::Values(HeldCase{"audio", "createVirtualAudioDevice", true},
-                                           HeldCase{"mic", "createPhysicalMicDevice", true},
-                                           HeldCase{"keyboardMouse", "createKeybdMouseDevice", true},
-                                           HeldCase{"pen", "createPenDevice", true},
-                                           HeldCase{"clipboard", "createClipboardDevice", true},
-                                           HeldCase{"mouseSync", "setMouseSync", false}),
-                         [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, HeldSenderCallTest,
+    ::testing::Values(HeldCase{"audio", "createVirtualAudioDevice", true},
+                      HeldCase{"mic", "createPhysicalMicDevice", true},
+                      HeldCase{"keyboardMouse", "createKeybdMouseDevice", true},
+                      HeldCase{"pen", "createPenDevice", true}, HeldCase{"clipboard", "createClipboardDevice", true},
+                      HeldCase{"mouseSync", "setMouseSync", false},
+                      // The settings the connect applies anew (the desired bandwidth only in its own mode).
+                      HeldCase{"experienceMode", "setExperienceMode", false, false},
+                      HeldCase{"minimumImageQuality", "setMinimumImageQuality", false, false},
+                      HeldCase{"minimumUpdateRate", "setMinimumUpdateRate", false, false},
+                      HeldCase{"qualityBoost", "setQualityBoost", false, false}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
 
 // The session goes (as an automation Destroy takes it) while the sender holds a creation: its end
 // does not wait for the answer, and the answer finds nothing of it.

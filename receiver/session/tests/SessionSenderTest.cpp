@@ -3,9 +3,13 @@
 // and an older sender that lacks the operations.
 #include "receiver/session/tests/SenderSessionFixture.h"
 
+#include "receiver/connection/EmbeddedUtilities.h"
 #include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/Log/testing/LogCapture.h"
+#include "utilities/testing/ProcessEventsUntil.h"
+
+#include <QTimer>
 
 #include <chrono>
 #include <future>
@@ -285,14 +289,41 @@ TEST_F(SessionSenderTest, TheExperienceModeReachesTheSenderOnlyWhileConnected)
     session.setExperienceMode("AdjustBandwidth");
     session.setMinimumImageQuality(35);
     EXPECT_TRUE(session.isExperienceModeSupported());
+    ASSERT_TRUE(sender().display().waitForCall("setExperienceMode"));
+    ASSERT_TRUE(sender().display().waitForCall("setMinimumImageQuality"));
     auto requested = sender().displayRequests();
     EXPECT_EQ(requested.modes, std::vector<int>{2});
     EXPECT_EQ(requested.qualities, std::vector<int>{35});
 
     sender().dropOperations({"setExperienceMode"});
     session.setExperienceMode("FixedImageQuality");
+    EXPECT_TRUE(Utilities::Testing::processEventsUntil([&] { return notSupported != 0; }, 10000));
     EXPECT_FALSE(session.isExperienceModeSupported());
     EXPECT_EQ(notSupported, 1);
+}
+
+// The sender's answer to the mode is applied on the session's thread, and only while the session
+// is connected: a sender without the operation that answers after the session ended changes
+// nothing of it.
+TEST_F(SessionSenderTest, AnExperienceModeAnswerAfterTheSessionEndedAppliesNothing)
+{
+    ReceiverSession& session = senderSession();
+    int notSupported = 0;
+    QObject::connect(&session, &Receiver::IReceiverSession::signalExperienceModeNotSupported,
+                     [&](Receiver::IReceiverSession&) { ++notSupported; });
+    session.connected({800, 600});
+    sender().dropOperations({"setExperienceMode"});
+    LogCapture log(Utilities::Log::DEBUG);
+    session.setExperienceMode("AdjustBandwidth");
+    // The answer has come, on an Ice thread: the sender lacks the operation.
+    ASSERT_TRUE(log.waitForLines("Receiver::DisplayRequests::setExperienceMode - interface does not exist"));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    // Whatever the answer's effects were queued for the UI thread by now run here.
+    bool drained = false;
+    QTimer::singleShot(300, [&] { drained = true; });
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil([&] { return drained; }));
+    EXPECT_EQ(notSupported, 0);
+    EXPECT_TRUE(session.isExperienceModeSupported());
 }
 
 // A sender that stops answering one of the calls made on the UI thread (a setting changed, a

@@ -2,6 +2,10 @@
 
 #include "utilities/Log/Logger.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +22,11 @@ public:
     {
         g_logger.setLevel(level);
         g_logger.setLoggerCallback([this](const char* line) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lines.emplace_back(line);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.emplace_back(line);
+            }
+            m_written.notify_all();
         });
     }
     ~LogCapture()
@@ -50,6 +57,18 @@ public:
 
     bool anyLineHolds(const std::string& text) const { return !linesWith(text).empty(); }
 
+    // Waits until count lines hold the text (written by another thread, an answer's callback),
+    // at most limitMs; whether they came.
+    bool waitForLines(const std::string& part, std::size_t count = 1, int limitMs = 10000) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_written.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+            return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& line) {
+                       return line.find(part) != std::string::npos;
+                   })) >= count;
+        });
+    }
+
     void clear()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -59,6 +78,7 @@ public:
 private:
     Log::Level m_savedLevel;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_written;
     std::vector<std::string> m_lines;
 };
 
