@@ -318,7 +318,8 @@ TEST_F(ImagePumpTest, QualitySettingsReachTheCodecInterfaceOrTheMediaControl)
     sender().dropOperations({"setQualityBoost"});
     LogCapture log;
     connected.slotSetQualityBoost(true);
-    EXPECT_TRUE(log.anyLineHolds("setQualityBoost interface does not exist"));
+    // The boost is asked without waiting: its answer is logged when it comes.
+    EXPECT_TRUE(log.waitForLines("setQualityBoost interface does not exist"));
     EXPECT_EQ(sender().qualityBoostsSet(), (std::vector<bool>{true, false}));
 }
 
