@@ -51,19 +51,20 @@ declare -A known_faults=(
   [enable]="the extensions' step calls the sender anew after the connect was stopped"
   [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
   [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
-  # Stopped while the channels are made or just after, the settings applied once the session is
-  # connected (UIDirector::finishConnected's reapply: the quality boost, the minimum image quality
-  # and update rate, the desired bandwidth, the experience mode) are asked of the stopped sender on
-  # the UI thread and waited for, up to a second each.
-  [getInterfaceVersion]="the settings applied on connect wait for the sender on the UI thread"
-  [setClipboardFormatFilterString]="the settings applied on connect wait for the sender on the UI thread"
-  [setQualityFactor]="the settings applied on connect wait for the sender on the UI thread"
-  [setQualityBoost]="the settings applied on connect wait for the sender on the UI thread"
-  [setMinimumImageQuality]="the settings applied on connect wait for the sender on the UI thread"
-  [setMinimumUpdateRate]="the settings applied on connect wait for the sender on the UI thread"
-  [setExperienceMode]="the settings applied on connect wait for the sender on the UI thread"
-  [isImagePrefetchEnabled]="the settings applied on connect wait for the sender on the UI thread"
-  [setCodec]="the settings applied on connect wait for the sender on the UI thread"
+  # Stopped while the channels are made or just after, a question the program asked without
+  # waiting (the settings applied once the session is connected, the image prefetch) is still
+  # held by the stopped sender when the session ends: the end's close of the sender's connection
+  # (~ProxyContainer's graceful close) waits for it without a bound, so Disconnect, the display
+  # window's close and the program's end outlast theirs.
+  [getInterfaceVersion]="the session's end waits without a bound for a question the stopped sender holds"
+  [setClipboardFormatFilterString]="the session's end waits without a bound for a question the stopped sender holds"
+  [setQualityFactor]="the session's end waits without a bound for a question the stopped sender holds"
+  [setQualityBoost]="the session's end waits without a bound for a question the stopped sender holds"
+  [setMinimumImageQuality]="the session's end waits without a bound for a question the stopped sender holds"
+  [setMinimumUpdateRate]="the session's end waits without a bound for a question the stopped sender holds"
+  [setExperienceMode]="the session's end waits without a bound for a question the stopped sender holds"
+  [isImagePrefetchEnabled]="the session's end waits without a bound for a question the stopped sender holds"
+  [setCodec]="the session's end waits without a bound for a question the stopped sender holds"
   # Stopped at the mouse sync, which is asked without waiting, the program's end after the main
   # window's close waits for the stopped sender past its bound.
   [setMouseSync]="the program's end waits for a mouse sync the stopped sender holds"
