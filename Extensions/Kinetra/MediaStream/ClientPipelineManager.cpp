@@ -58,21 +58,6 @@ const char kIssuer[] = "I don't know";
     throw InvalidUnitException("MediaStream video unit: " + reason);
 }
 
-DisplayRefusal displayRefusal(const H264BudgetRefusal& refusal, std::string display)
-{
-    DisplayRefusal shown;
-    shown.display = std::move(display);
-    shown.width = refusal.picture().width;
-    shown.height = refusal.picture().height;
-    shown.referenceFrames = refusal.picture().referenceFrames;
-    shown.reorderFrames = refusal.picture().reorderFrames;
-    shown.bytes = refusal.bytes();
-    shown.budgetBytes = refusal.budgetBytes();
-    shown.bytesInUse = refusal.bytesInUse();
-    shown.decoderLimit = refusal.decoderLimit();
-    return shown;
-}
-
 [[noreturn]] void refuse(const char* message)
 {
     throw Utilities::Exception(std::string("ClientPipelineManager::ClientPipelineManager - ") + message);
@@ -283,7 +268,7 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
             [connection, display](const H264BudgetRefusal& refusal) {
                 connection->reportIssue(IssuerRecommendation(0), kIssuer,
                                         std::string("Refused a MediaStream picture: ") + refusal.what());
-                connection->reportRefusedDisplay(displayRefusal(refusal, display));
+                connection->reportRefusedDisplay(displayRefusalOf(refusal, display));
             });
         SinkInterfaces interfaces{m_compositor, feedback, statistics(), m_budget->unitBytes(), std::move(pictures)};
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
@@ -305,7 +290,7 @@ void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex, const H264De
         if (m_refusedSlices.emplace(sliceIndex, error.what()).second) {
             m_connection->reportIssue(IssuerRecommendation(0), kIssuer,
                                       std::string("Refused a MediaStream video unit: ") + error.what());
-            m_connection->reportRefusedDisplay(displayRefusal(error, display));
+            m_connection->reportRefusedDisplay(displayRefusalOf(error, display));
         }
         refuseUnit(error.what());
     }

@@ -44,21 +44,6 @@ H264DeclaredPicture declaredPicture(const StreamInfo& stream, const std::string&
                                        declaredSide(what, "height", rect.top, rect.bottom));
 }
 
-DisplayRefusal shownRefusal(const H264BudgetRefusal& refusal, std::string display)
-{
-    DisplayRefusal shown;
-    shown.display = std::move(display);
-    shown.width = refusal.picture().width;
-    shown.height = refusal.picture().height;
-    shown.referenceFrames = refusal.picture().referenceFrames;
-    shown.reorderFrames = refusal.picture().reorderFrames;
-    shown.bytes = refusal.bytes();
-    shown.budgetBytes = refusal.budgetBytes();
-    shown.bytesInUse = refusal.bytesInUse();
-    shown.decoderLimit = refusal.decoderLimit();
-    return shown;
-}
-
 std::string firstCodecName(const VideoStream::StreamInfo& info)
 {
     return info.configuration.codecs.empty() ? std::string("no codec") : info.configuration.codecs.front().name;
@@ -180,7 +165,7 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
                     return;
                 connection->reportIssue(IssuerRecommendation(0), owner,
                                         std::string("picture refused: ") + refusal.what());
-                connection->reportRefusedDisplay(shownRefusal(refusal, display));
+                connection->reportRefusedDisplay(displayRefusalOf(refusal, display));
             });
         SinkInterfaces interfaces{compositor, feedback, statistics, m_budget->unitBytes(), std::move(pictures)};
         std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
@@ -329,7 +314,7 @@ void EncodePipelineObserver::reportRefusedDisplay(const std::exception& failure,
     const auto* refusal = dynamic_cast<const H264BudgetRefusal*>(&failure);
     if (!m_connection || refusal == nullptr)
         return;
-    m_connection->reportRefusedDisplay(shownRefusal(*refusal, source + " (" + m_name + ")"));
+    m_connection->reportRefusedDisplay(displayRefusalOf(*refusal, source + " (" + m_name + ")"));
 }
 
 std::uint64_t EncodePipelineObserver::refusedPictureUnits() const

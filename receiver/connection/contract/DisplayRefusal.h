@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // A display whose decoder the connection's own budget for decoded pictures refused: the display
 // stays dark while the displays admitted beside it keep showing. What the person is told, with the
@@ -23,3 +24,20 @@ struct DisplayRefusal {
     // Refused for the number of decoders: the most a connection may make; 0 when refused for bytes.
     std::size_t decoderLimit = 0;
 };
+
+// The refusal a budget's refusal stands for (the extension's H264BudgetRefusal: its picture and
+// figures), for display: what each of the extension's protocols that refuses a decoder tells.
+template <typename BudgetRefusal> DisplayRefusal displayRefusalOf(const BudgetRefusal& refusal, std::string display)
+{
+    DisplayRefusal shown;
+    shown.display = std::move(display);
+    shown.width = refusal.picture().width;
+    shown.height = refusal.picture().height;
+    shown.referenceFrames = refusal.picture().referenceFrames;
+    shown.reorderFrames = refusal.picture().reorderFrames;
+    shown.bytes = refusal.bytes();
+    shown.budgetBytes = refusal.budgetBytes();
+    shown.bytesInUse = refusal.bytesInUse();
+    shown.decoderLimit = refusal.decoderLimit();
+    return shown;
+}
