@@ -224,37 +224,4 @@ Ice::Instrumentation::InvocationObserverPtr UiThreadCallObserver::getInvocationO
     return new CallWatch(operation, text, call, g_uiLoopWaits.load());
 }
 
-Ice::Instrumentation::ObserverPtr UiThreadCallObserver::getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
-                                                                                           const std::string&)
-{
-    return nullptr;
-}
-
-Ice::Instrumentation::ObserverPtr UiThreadCallObserver::getEndpointLookupObserver(const Ice::EndpointPtr&)
-{
-    return nullptr;
-}
-
-Ice::Instrumentation::ConnectionObserverPtr
-UiThreadCallObserver::getConnectionObserver(const Ice::ConnectionInfoPtr&, const Ice::EndpointPtr&,
-                                            Ice::Instrumentation::ConnectionState,
-                                            const Ice::Instrumentation::ConnectionObserverPtr&)
-{
-    return nullptr;
-}
-
-Ice::Instrumentation::ThreadObserverPtr
-UiThreadCallObserver::getThreadObserver(const std::string&, const std::string&, Ice::Instrumentation::ThreadState,
-                                        const Ice::Instrumentation::ThreadObserverPtr&)
-{
-    return nullptr;
-}
-
-Ice::Instrumentation::DispatchObserverPtr UiThreadCallObserver::getDispatchObserver(const Ice::Current&, Ice::Int)
-{
-    return nullptr;
-}
-
-void UiThreadCallObserver::setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) {}
-
 } // namespace Utilities

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/NullCommunicatorObserver.h"
+
 #include <Ice/Ice.h>
 #include <Ice/Instrumentation.h>
 
@@ -33,7 +35,7 @@
 // none of them.
 namespace Utilities {
 
-class UiThreadCallObserver : public Ice::Instrumentation::CommunicatorObserver {
+class UiThreadCallObserver : public NullCommunicatorObserver {
 public:
     struct Finding {
         std::string operation;
@@ -66,19 +68,8 @@ public:
     // source that is being made asynchronous.
     static const std::set<std::string>& allowedOperations();
 
-    Ice::Instrumentation::ObserverPtr getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
-                                                                         const std::string&) override;
-    Ice::Instrumentation::ObserverPtr getEndpointLookupObserver(const Ice::EndpointPtr&) override;
-    Ice::Instrumentation::ConnectionObserverPtr
-    getConnectionObserver(const Ice::ConnectionInfoPtr&, const Ice::EndpointPtr&, Ice::Instrumentation::ConnectionState,
-                          const Ice::Instrumentation::ConnectionObserverPtr&) override;
-    Ice::Instrumentation::ThreadObserverPtr getThreadObserver(const std::string&, const std::string&,
-                                                              Ice::Instrumentation::ThreadState,
-                                                              const Ice::Instrumentation::ThreadObserverPtr&) override;
     Ice::Instrumentation::InvocationObserverPtr
     getInvocationObserver(const Ice::ObjectPrx& proxy, const std::string& operation, const Ice::Context&) override;
-    Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current&, Ice::Int) override;
-    void setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) override;
 };
 
 } // namespace Utilities

@@ -2,6 +2,7 @@
 
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SessionPeer.h"
+#include "utilities/NullCommunicatorObserver.h"
 #include "vessasocket/src/IceVessaSocket.h"
 
 #include <Ice/Instrumentation.h>
@@ -24,37 +25,13 @@ using LegacyProtocol::Testing::TestPki;
 // Sees every request the simulator's communicator dispatches, before its servant runs: Ice's own
 // operations (ice_ping, ice_isA) and every servant's, whether or not it reports its dispatches
 // itself. Observes nothing else.
-class DispatchArrivals : public Ice::Instrumentation::CommunicatorObserver {
+class DispatchArrivals : public Utilities::NullCommunicatorObserver {
 public:
-    Ice::Instrumentation::ObserverPtr getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
-                                                                         const std::string&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::ObserverPtr getEndpointLookupObserver(const Ice::EndpointPtr&) override { return nullptr; }
-    Ice::Instrumentation::ConnectionObserverPtr
-    getConnectionObserver(const Ice::ConnectionInfoPtr&, const Ice::EndpointPtr&, Ice::Instrumentation::ConnectionState,
-                          const Ice::Instrumentation::ConnectionObserverPtr&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::ThreadObserverPtr getThreadObserver(const std::string&, const std::string&,
-                                                              Ice::Instrumentation::ThreadState,
-                                                              const Ice::Instrumentation::ThreadObserverPtr&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::InvocationObserverPtr getInvocationObserver(const Ice::ObjectPrx&, const std::string&,
-                                                                      const Ice::Context&) override
-    {
-        return nullptr;
-    }
     Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current& current, Ice::Int) override
     {
         Peer::arriving(current.operation);
         return nullptr;
     }
-    void setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) override {}
 };
 
 class FactoryPeer : public SessionPeer<OrvCore::SenderSessionIceIntf> {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/NullCommunicatorObserver.h"
+
 #include <Ice/Ice.h>
 #include <Ice/Instrumentation.h>
 
@@ -28,7 +30,7 @@ namespace OrvTelvane {
 // here calls into Ice), prove on the server threads, the watch on a thread of its own. stop()
 // ends the watch; it is called once the communicator has been destroyed. Shared through Ice's
 // reference count by the communicator and the automation controls.
-class AutomationConnectionGate : public Ice::Instrumentation::CommunicatorObserver {
+class AutomationConnectionGate : public Utilities::NullCommunicatorObserver {
 public:
     AutomationConnectionGate(std::size_t maxConnections, std::chrono::milliseconds proofTime);
     ~AutomationConnectionGate() override;
@@ -45,28 +47,6 @@ public:
     getConnectionObserver(const Ice::ConnectionInfoPtr& info, const Ice::EndpointPtr& endpoint,
                           Ice::Instrumentation::ConnectionState state,
                           const Ice::Instrumentation::ConnectionObserverPtr& old) override;
-    Ice::Instrumentation::ObserverPtr getConnectionEstablishmentObserver(const Ice::EndpointPtr&,
-                                                                         const std::string&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::ObserverPtr getEndpointLookupObserver(const Ice::EndpointPtr&) override { return nullptr; }
-    Ice::Instrumentation::ThreadObserverPtr getThreadObserver(const std::string&, const std::string&,
-                                                              Ice::Instrumentation::ThreadState,
-                                                              const Ice::Instrumentation::ThreadObserverPtr&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::InvocationObserverPtr getInvocationObserver(const Ice::ObjectPrx&, const std::string&,
-                                                                      const Ice::Context&) override
-    {
-        return nullptr;
-    }
-    Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current&, Ice::Int) override
-    {
-        return nullptr;
-    }
-    void setObserverUpdater(const Ice::Instrumentation::ObserverUpdaterPtr&) override {}
 
 private:
     // A connection's four addresses, as Ice reports them.
