@@ -195,6 +195,7 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             }
             m_budget->commit(budgetOwner());
         }
+        sinkPublished();
         VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());

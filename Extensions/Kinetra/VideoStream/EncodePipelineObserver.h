@@ -68,6 +68,12 @@ public:
     // Units dropped for the pictures their parameter sets declare, since construction.
     std::uint64_t refusedPictureUnits() const;
 
+protected:
+    // Called on the stream start's thread as soon as the lock that publishes a new stream's sink
+    // is let go: from here on a unit on another thread may reach the new decoder, whose charge
+    // must be its own by then. Nothing here; a test runs such a unit in it.
+    virtual void sinkPublished() {}
+
 private:
     using CodecTable = std::unordered_map<std::int64_t, std::uint64_t>;
     struct RetiredCharge;

@@ -18,8 +18,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -562,7 +564,7 @@ TEST_F(EncodePipelineObserverTest, ATornDownDecoderStaysChargedUntilItIsGone)
 // budget it holds is not free for another stream's decoder.
 TEST_F(EncodePipelineObserverTest, ARefusedRestartKeepsTheOldDecodersCharge)
 {
-    const auto streamOfSize = [this](int width, int height, VideoStream::CodecDataSeq codecs) {
+    const auto streamOfSize = [](int width, int height, VideoStream::CodecDataSeq codecs) {
         VideoStream::StreamInfo info = streamWith(std::move(codecs));
         info.source.geometry.size = VideoStream::Size(width, height);
         return info;
@@ -600,6 +602,79 @@ TEST_F(EncodePipelineObserverTest, ARefusedRestartKeepsTheOldDecodersCharge)
     ASSERT_EQ(builder->sinks.size(), 4u);
     EXPECT_EQ(budget->bytesInUse(), 2 * small.bytesHeld());
     EXPECT_EQ(connection.issues().size(), 2u);
+}
+
+// An observer that runs the test's call as soon as a new stream's sink takes units: the first
+// moment a unit on another thread may reach the restarted decoder.
+class PublishingObserver : public EncodePipelineObserver {
+public:
+    using EncodePipelineObserver::EncodePipelineObserver;
+    // Set on the thread that starts the stream, before it starts it.
+    std::function<void()> atPublication;
+
+protected:
+    void sinkPublished() override
+    {
+        if (atPublication)
+            atPublication();
+    }
+};
+
+// A restarted decoder has taken over its charge by the time its sink is published: a unit that
+// reaches the new sink at once, from another thread, charges its 8K set to the new decoder, which
+// keeps it once the old decoder is gone (once such a unit left the decoder charged the 1920x1080
+// its stream declared, 41,794,560 bytes). A unit after the restart charges the same; without one
+// the declared size is the charge.
+TEST_F(EncodePipelineObserverTest, AUnitReachingARestartedDecoderAtOnceChargesItsSetToIt)
+{
+    // x264's default preset at 8K: four references, two pictures reordered.
+    const std::uint64_t eightKSet = 1009843200, declared = 41794560;
+    const struct {
+        const char* name;
+        bool atPublication, afterwards;
+        std::uint64_t bytes, pixels;
+    } roads[] = {
+        {"a unit as the new sink is published", true, false, eightKSet, 7680u * 4320u},
+        {"a unit once the restart is done", false, true, eightKSet, 7680u * 4320u},
+        {"no unit", false, false, declared, 1920u * 1080u},
+    };
+    VideoStream::StreamInfo info = streamWith({h264});
+    info.source.geometry.size = VideoStream::Size(1920, 1080);
+    for (const auto& road : roads) {
+        auto budget = std::make_shared<H264PictureBudget>();
+        builder->sinks.clear();
+        auto restarted = std::make_unique<PublishingObserver>(
+            ConnectionHolder{&connection, "owner-1"}, compositor,
+            std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}), builder,
+            budget);
+        restarted->onStreamStarted(info);
+        ASSERT_EQ(budget->bytesInUse(), declared) << road.name;
+        // Each unit on a thread of its own, as the sender's units arrive on Ice's.
+        const auto eightKUnit = [&] {
+            std::thread([&] {
+                DecoderData data = unit(5);
+                data.data = H264Testing::displaySps(7680, 4320);
+                restarted->onStreamUpdated(std::move(data));
+            }).join();
+        };
+        if (road.atPublication)
+            restarted->atPublication = eightKUnit;
+        restarted->onStreamStarted(info);
+        restarted->atPublication = nullptr;
+        if (road.afterwards)
+            eightKUnit();
+
+        ASSERT_EQ(builder->sinks.size(), 2u) << road.name;
+        EXPECT_TRUE(builder->sinks[0]->codecs.empty()) << road.name;
+        EXPECT_EQ(builder->sinks[1]->codecs.size(), road.atPublication || road.afterwards ? 1u : 0u) << road.name;
+        EXPECT_EQ(restarted->refusedPictureUnits(), 0u) << road.name;
+        EXPECT_EQ(budget->pipelines(), 1u) << road.name;
+        EXPECT_EQ(budget->bytesInUse(), road.bytes) << road.name;
+        EXPECT_EQ(budget->pixelsInUse(), road.pixels) << road.name;
+        restarted.reset();
+        EXPECT_EQ(budget->bytesInUse(), 0u) << road.name;
+    }
+    EXPECT_TRUE(connection.issues().empty());
 }
 
 TEST_F(EncodePipelineObserverTest, StartUpdatesAsksTheSendersPipelineAndAnOfferedInterfaceGetsTheQuality)
