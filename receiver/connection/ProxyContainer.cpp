@@ -22,8 +22,8 @@ template <typename T> const T& required(const T& value)
 } // namespace
 
 ProxyContainer::ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem,
-                               std::shared_ptr<ISenderProxy> senderProxy)
-    : m_receiverSystem(std::move(receiverSystem)), m_senderProxy(std::move(senderProxy))
+                               std::shared_ptr<ISenderProxy> senderProxy, std::chrono::milliseconds closeCourtesy)
+    : m_receiverSystem(std::move(receiverSystem)), m_senderProxy(std::move(senderProxy)), m_closeCourtesy(closeCourtesy)
 {
     required(m_receiverSystem);
     m_proxies = read(true);
@@ -31,7 +31,9 @@ ProxyContainer::ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem,
 
 ProxyContainer::~ProxyContainer()
 {
-    closeConnections();
+    // A question asked without waiting may still be out when the last holder lets the set go; a
+    // graceful close with no bound would wait for it as long as its time-out.
+    closeConnectionsWithin(m_closeCourtesy);
 }
 
 void ProxyContainer::init()
@@ -110,11 +112,6 @@ void ProxyContainer::initLens(Proxies& proxies) const
     proxies.lens = Sender::IIceSenderLensPrx::uncheckedCast(underlying->ice_twoway());
 }
 
-void ProxyContainer::closeConnections() const
-{
-    closeSenderConnection(Ice::ConnectionCloseGracefullyWithWait);
-}
-
 void ProxyContainer::abandonConnections() const
 {
     for (const Ice::ConnectionPtr& connection : cachedConnections()) {
@@ -175,13 +172,6 @@ void ProxyContainer::closeConnectionsWithin(std::chrono::milliseconds courtesy) 
         closeConnection(connection, Ice::ConnectionCloseForcefully);
     }
     graceful.get();
-}
-
-void ProxyContainer::closeSenderConnection(Ice::ConnectionClose mode) const
-{
-    if (const Ice::ConnectionPtr connection = cachedSenderConnection()) {
-        closeConnection(connection, mode);
-    }
 }
 
 Ice::ConnectionPtr ProxyContainer::cachedSenderConnection() const

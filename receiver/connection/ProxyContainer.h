@@ -20,7 +20,9 @@ namespace Receiver {
 // The session's typed proxies of the sender's interfaces, read from the legacy receiver system
 // once it has built its wrappers. Narrowed without remote checks; building it makes no remote
 // call except opening the display connection. Destroying it closes the sender connection that all
-// of its proxies share (they were rewritten to one host, port and time-out).
+// of its proxies share (they were rewritten to one host, port and time-out), as
+// closeConnectionsWithin its close courtesy does: whichever holder lets the set go last, a
+// question the sender leaves unanswered holds that holder no longer than the courtesy.
 //
 // Held by std::shared_ptr (ProxyContainerPtr) and handed out only as such: a holder keeps the set
 // it was given even when the session replaces it on the next connect. Threads: any. Every field is
@@ -29,10 +31,15 @@ namespace Receiver {
 // or the new one, never a mix, and a failed rebuild leaves the old set in place.
 class ProxyContainer {
 public:
+    // The close courtesy of a set whose maker names none: a sender that answers does so within a
+    // round trip.
+    static constexpr std::chrono::milliseconds kCloseCourtesy{400};
+
     // Fails with IceUtil::NullHandleException when the receiver system lacks a wrapper or a
     // wrapper has no proxy (or when either argument is null), and with Ice's failure when the
-    // display connection cannot be opened.
-    ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem, std::shared_ptr<ISenderProxy> senderProxy);
+    // display connection cannot be opened. closeCourtesy bounds the destructor's close.
+    ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem, std::shared_ptr<ISenderProxy> senderProxy,
+                   std::chrono::milliseconds closeCourtesy = kCloseCourtesy);
     virtual ~ProxyContainer();
 
     ProxyContainer(const ProxyContainer&) = delete;
@@ -45,9 +52,6 @@ public:
     // Re-read all five after the receiver system has rebuilt its proxies on the accelerated
     // transport.
     void switchToVessaUdp();
-    // Closes the sender connection gracefully, after the outstanding calls; without a cached
-    // connection it does nothing. Never throws.
-    void closeConnections() const;
     // Closes the sender connections at once, without telling the sender or waiting for anything:
     // for a sender already judged gone, whose outstanding calls would never end. Every connection
     // one of the proxies (the wrappers' and the sender proxy's own included) still holds is closed.
@@ -55,7 +59,8 @@ public:
     void abandonConnections() const;
     // Closes the sender connection gracefully, giving the outstanding calls at most `courtesy` to
     // end, and then at once: for a sender not yet judged gone, which a person's action must not
-    // wait for. Blocks at most about `courtesy`. Never throws.
+    // wait for. Blocks at most about `courtesy`; without a cached connection it does nothing.
+    // Never throws.
     void closeConnectionsWithin(std::chrono::milliseconds courtesy) const;
 
     std::shared_ptr<ICodecProxy> codecProxy() const;
@@ -89,7 +94,6 @@ public:
     };
 
 private:
-    void closeSenderConnection(Ice::ConnectionClose mode) const;
     // The sender interface's connection, or none (an error is logged).
     Ice::ConnectionPtr cachedSenderConnection() const;
     // The connections the proxies hold, each once.
@@ -105,6 +109,7 @@ private:
 
     const std::shared_ptr<IReceiverSystem> m_receiverSystem;
     const std::shared_ptr<ISenderProxy> m_senderProxy;
+    const std::chrono::milliseconds m_closeCourtesy;
     mutable std::mutex m_mutex;
     Proxies m_proxies;
 };

@@ -271,7 +271,8 @@ std::shared_ptr<Utilities::IProperties> ReceiverSession::getConnectionProperties
 void ReceiverSession::createProxyContainer(std::shared_ptr<IReceiverSystem> legacyProtocol,
                                            std::shared_ptr<ISenderProxy> sender)
 {
-    auto container = std::make_shared<ProxyContainer>(std::move(legacyProtocol), std::move(sender));
+    // Whoever lets the set go last, its close waits for the sender no longer than a tear-down does.
+    auto container = std::make_shared<ProxyContainer>(std::move(legacyProtocol), std::move(sender), senderCourtesy());
     ProxyContainerPtr previous;
     {
         std::lock_guard<std::mutex> lock(m_fieldMutex);

@@ -9,6 +9,10 @@
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <chrono>
+#include <future>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace ConnectionTesting {
@@ -79,6 +83,74 @@ TEST_F(ProxyContainerTest, DestroyingItClosesTheSharedConnectionGracefully)
     container.reset();
     EXPECT_EQ(reason->wait(), "::Ice::CloseConnectionException");
 }
+
+// A question still out when the set goes: a sender that answers it within the courtesy gets the
+// graceful close after its answer; one that holds it keeps the close no longer than the courtesy.
+struct HeldQuestionCase {
+    const char* name;
+    bool answers;
+    std::chrono::milliseconds courtesy;
+    std::string outcome;
+    std::string closeAtSender;
+};
+
+void PrintTo(const HeldQuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProxyContainerCloseTest : public ProxyContainerTest, public ::testing::WithParamInterface<HeldQuestionCase> {};
+
+TEST_P(ProxyContainerCloseTest, DestroyingItWithAQuestionOut)
+{
+    const HeldQuestionCase& param = GetParam();
+    std::promise<void> arrived;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SenderSimulator::Peer::holdNext("getQualityFactor", [&arrived, released, answers = param.answers] {
+        arrived.set_value();
+        if (answers) {
+            // A slow sender: it answers a moment after the close began to wait for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            released.wait();
+        }
+    });
+    auto container = std::make_shared<ProxyContainer>(m_receiverSystem, m_senderProxy, param.courtesy);
+    const OrvCodec::ICodecIntfPrx codec = container->codecIntf();
+    container->senderIntf()->sync();
+    ASSERT_EQ(sender().connections().size(), 1u);
+    IceUtil::Handle<CloseReason> reason = new CloseReason();
+    sender().connections().front()->setCloseCallback(reason);
+    const Ice::AsyncResultPtr question = codec->begin_getQualityFactor();
+    if (arrived.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        SenderSimulator::Peer::holdNext("", nullptr);
+        FAIL() << "the question never reached the sender";
+    }
+    auto destroyed = std::async(std::launch::async, [&container] { container.reset(); });
+    // Less than the question's own time-out, which ends an unbounded close's wait as well.
+    const bool beforeTheAnswer =
+        destroyed.wait_for(std::chrono::milliseconds(kTimeout / 2)) == std::future_status::ready;
+    release.set_value();
+    destroyed.get();
+    EXPECT_TRUE(beforeTheAnswer) << "the close waited for the sender's answer";
+    std::string outcome;
+    try {
+        outcome = std::to_string(codec->end_getQualityFactor(question));
+    } catch (const Ice::Exception& e) {
+        outcome = e.ice_id();
+    }
+    EXPECT_EQ(outcome, param.outcome);
+    EXPECT_EQ(reason->wait(), param.closeAtSender);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProxyContainerCloseTest,
+    ::testing::Values(HeldQuestionCase{"ASenderThatAnswersGetsItsGracefulClose", true, std::chrono::seconds(3), "80",
+                                       "::Ice::CloseConnectionException"},
+                      HeldQuestionCase{"AHeldQuestionKeepsItOnlyForTheCourtesy", false, std::chrono::milliseconds(100),
+                                       "::Ice::ConnectionManuallyClosedException", "::Ice::ConnectionLostException"}),
+    [](const ::testing::TestParamInfo<HeldQuestionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyContainerTest, AHolderKeepsItsSetWhileRebuildsSwapInAWholeNewOne)
 {

@@ -51,23 +51,21 @@ declare -A known_faults=(
   [enable]="the extensions' step calls the sender anew after the connect was stopped"
   [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
   [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
-  # Stopped while the channels are made or just after, a question the program asked without
-  # waiting (the settings applied once the session is connected, the image prefetch) is still
-  # held by the stopped sender when the session ends: the end's close of the sender's connection
-  # (~ProxyContainer's graceful close) waits for it without a bound, so Disconnect, the display
-  # window's close and the program's end outlast theirs.
-  [getInterfaceVersion]="the session's end waits without a bound for a question the stopped sender holds"
-  [setClipboardFormatFilterString]="the session's end waits without a bound for a question the stopped sender holds"
-  [setQualityFactor]="the session's end waits without a bound for a question the stopped sender holds"
-  [setQualityBoost]="the session's end waits without a bound for a question the stopped sender holds"
-  [setMinimumImageQuality]="the session's end waits without a bound for a question the stopped sender holds"
-  [setMinimumUpdateRate]="the session's end waits without a bound for a question the stopped sender holds"
-  [setExperienceMode]="the session's end waits without a bound for a question the stopped sender holds"
-  [isImagePrefetchEnabled]="the session's end waits without a bound for a question the stopped sender holds"
-  [setCodec]="the session's end waits without a bound for a question the stopped sender holds"
-  # Stopped at the mouse sync, which is asked without waiting, the program's end after the main
-  # window's close waits for the stopped sender past its bound.
-  [setMouseSync]="the program's end waits for a mouse sync the stopped sender holds"
+  # Stopped at a question the UI thread asks without waiting once the session is connected (the
+  # settings applied then, the image prefetch, the mouse sync), the connect thread is still in
+  # "Establishing Extension Connections": the person's close waits for it, and once its
+  # connection is closed under the video extension's call, that extension's next call
+  # (VideoRemoteClient::connect's capabilities) goes out on a connection opened anew to the
+  # stopped sender, as above.
+  [getInterfaceVersion]="the extensions' step calls the sender anew after the connect was stopped"
+  [setClipboardFormatFilterString]="the extensions' step calls the sender anew after the connect was stopped"
+  [setQualityFactor]="the extensions' step calls the sender anew after the connect was stopped"
+  [setQualityBoost]="the extensions' step calls the sender anew after the connect was stopped"
+  [setMinimumImageQuality]="the extensions' step calls the sender anew after the connect was stopped"
+  [setMinimumUpdateRate]="the extensions' step calls the sender anew after the connect was stopped"
+  [setExperienceMode]="the extensions' step calls the sender anew after the connect was stopped"
+  [isImagePrefetchEnabled]="the extensions' step calls the sender anew after the connect was stopped"
+  [setMouseSync]="the extensions' step calls the sender anew after the connect was stopped"
 )
 
 case $mode in

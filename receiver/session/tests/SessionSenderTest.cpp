@@ -1,6 +1,7 @@
 // The session against the sender simulator over TLS on 127.0.0.1: the heartbeat's cadence as
 // the sender counts it, the transport choice, the connection-complete report, the desktop size
-// and an older sender that lacks the operations.
+// and an older sender that lacks the operations; the questions a stopped sender holds, on a
+// person's action and when the session's proxies are replaced.
 #include "receiver/session/tests/SenderSessionFixture.h"
 
 #include "receiver/connection/EmbeddedUtilities.h"
@@ -11,6 +12,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -423,6 +425,35 @@ TEST_P(PersonsActionCallTest, GivesUpOnAStoppedSenderLongBeforeTheErrorTime)
 
 INSTANTIATE_TEST_SUITE_P(StoppedSender, PersonsActionCallTest, ::testing::ValuesIn(kPersonsActionCalls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The session's set of proxies replaced (as the switch to the accelerated transport does) while
+// the stopped sender holds a question the program asked without waiting: the old set's close of
+// the connection waits for it no longer than the sender's courtesy, not for its error time.
+TEST_F(ErrorTimeSessionTest, ReplacedProxiesWaitForAHeldQuestionOnlyTheCourtesy)
+{
+    sender().setImagePrefetch(true);
+    ReceiverSession& session = sessionWithTheErrorTime();
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().display().failWith("isImagePrefetchEnabled", [answered] { answered.wait(); });
+    const auto before = sender().display().calls();
+    const auto asked = static_cast<std::size_t>(std::count(before.begin(), before.end(), "isImagePrefetchEnabled"));
+    session.setMaxImageUpdateRequests(4);
+    ASSERT_TRUE(sender().display().waitForCall("isImagePrefetchEnabled", asked + 1));
+
+    const auto senderProxy =
+        std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), kErrorTime);
+    const auto start = std::chrono::steady_clock::now();
+    auto replaced = std::async(std::launch::async, [&session, this, senderProxy] {
+        session.createProxyContainer(m_receiverSystem, senderProxy);
+    });
+    // The courtesy and a loaded machine's margin, far below the error time.
+    const bool ended = replaced.wait_until(start + 2500ms) == std::future_status::ready;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    answer.set_value();
+    replaced.wait();
+    EXPECT_TRUE(ended) << "the old set's close still waits for the stopped sender after " << took.count() << " ms";
+}
 
 // A sender that answers the program's own questions after a second and a half, slow but not
 // stopped: its answer is the one that counts, on a connection whose error time is the real one.
