@@ -35,22 +35,11 @@ declare -A known_faults=(
   # connection under the step's call, and the step goes on to make the sender's proxies
   # (ProxyContainer::initSenderDisplay), whose connection to the stopped sender is opened anew and
   # waits its whole time-out; the program's end waits for the connect thread meanwhile.
-  [getServices]="the services' step opens a connection anew after the connect was stopped"
-  [isLensEnabled]="the services' step opens a connection anew after the connect was stopped"
-  [getLensViewport]="the services' step opens a connection anew after the connect was stopped"
   # Stopped while the connect thread is in "Establishing Extension Connections" (the monitors' and
   # the channels' first calls come then), the main window's close closes the connection under the
   # video extension's call, and its next one (the stream control's capabilities, or the fallback
   # codec of DisplayStreamPipelineManager::initCodec) goes out on a connection opened anew to the
   # stopped sender: the close's wait for the connect thread on the UI thread lasts the error time.
-  [setSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
-  [getSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
-  [setRecorderFormat]="the extensions' step calls the sender anew after the connect was stopped"
-  [getSupportedCodecs]="the extensions' step calls the sender anew after the connect was stopped"
-  [createVirtualAudioDevice]="the extensions' step calls the sender anew after the connect was stopped"
-  [enable]="the extensions' step calls the sender anew after the connect was stopped"
-  [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
-  [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
   # Stopped while the channels are made or just after, a question the program asked without
   # waiting (the settings applied once the session is connected, the image prefetch) is still
   # held by the stopped sender when the session ends: the end's close of the sender's connection
