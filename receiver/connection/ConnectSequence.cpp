@@ -116,12 +116,17 @@ void ConnectSequence::addPostAuthenticationTask(std::shared_ptr<ConnectTask> tas
     m_postAuthenticationTasks.push_back(std::move(task));
 }
 
+bool ConnectSequence::isStopped() const
+{
+    return m_stopped && m_stopped();
+}
+
 void ConnectSequence::performAll(const std::vector<std::shared_ptr<ITask<bool>>>& tasks, bool reconnecting)
 {
     for (const auto& task : tasks) {
         // A stopped thread's steps would go on asking a sender that may no longer answer, while
         // the person who stopped it waits for the thread's end.
-        if (m_stopped && m_stopped()) {
+        if (isStopped()) {
             throw Utilities::ConnectionFailureException(
                 "ConnectSequence - the thread was stopped before its next step");
         }

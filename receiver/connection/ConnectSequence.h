@@ -51,6 +51,8 @@ public:
     void setupConnection() override;
     void reconnect() override;
     void tearDown() override;
+    // What the stop check answers; false without one.
+    bool isStopped() const override;
 
     // Asked before each step of a phase: once it answers true (the thread running the sequence
     // was stopped), the phase ends before its next step with a ConnectionFailureException, and

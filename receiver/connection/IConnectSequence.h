@@ -14,4 +14,11 @@ public:
     virtual void setupConnection() = 0;
     virtual void reconnect() = 0;
     virtual void tearDown() = 0;
+    // True once the thread running a phase was stopped (a Disconnect, a close, the program's end),
+    // from any thread: a step still under way, an extension's connect among them, makes no further
+    // call to the sender then, since the one it waits for may be stopped and its connection closed
+    // under the call; a call made anyway would open a connection anew and wait its time-out while
+    // the stopper waits for the thread. Added last, so the operations before it keep their places;
+    // the default never stops.
+    virtual bool isStopped() const { return false; }
 };

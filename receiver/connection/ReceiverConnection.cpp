@@ -159,6 +159,11 @@ std::shared_ptr<IConnectionUserInterface> ReceiverConnection::userInterface()
     return m_userInterface;
 }
 
+bool ReceiverConnection::isConnectStopped()
+{
+    return m_sequence && m_sequence->isStopped();
+}
+
 IConnectSequence* ReceiverConnection::connectSequence()
 {
     return m_sequence.get();

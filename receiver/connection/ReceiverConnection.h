@@ -64,6 +64,8 @@ public:
     std::shared_ptr<Utilities::Statistics> stats() override;
     std::shared_ptr<IConnectionUserInterface> userInterface() override;
     IConnectSequence* connectSequence() override;
+    // What the connection's sequence answers; false without one.
+    bool isConnectStopped() override;
     // True only while connecting or connected with a lossless codec (RAW, JPEG-LS) active in
     // "Legacy.Video.DisplayStream.ActiveCodec".
     bool isConnectionLossless() const override;

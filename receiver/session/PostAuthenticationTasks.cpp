@@ -4,6 +4,7 @@
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
 #include "crestal/RegistryNotFoundException.h"
 #include "platform/AppServices/AppServices.h"
+#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/display/DesktopSizeLimit.h"
 #include "receiver/display/IDisplayModel.h"
@@ -111,7 +112,18 @@ void PostAuthenticationTasks::runHook(const std::function<void()>& hook, const c
         LOG_DEBUG(name << " is not available; skipped");
         return;
     }
+    endIfStopped(name);
     hook();
+}
+
+void PostAuthenticationTasks::endIfStopped(const char* next) const
+{
+    if (!m_connection.isConnectStopped()) {
+        return;
+    }
+    LOG_DEBUG("the connect was stopped; " << next << " is left out");
+    throw Utilities::ConnectionFailureException(
+        std::string("PostAuthenticationTasks - the connect was stopped before ") + next);
 }
 
 void PostAuthenticationTasks::verifyAuthenticationStatus(bool reconnecting)
@@ -143,6 +155,8 @@ void PostAuthenticationTasks::retrieveSenderServices(bool)
         // The later services stay unregistered; the main proxies are enough to go on.
         LOG_DEBUG("registering the sender's services ended: " << e.what());
     }
+    // The proxies are made on the sender's connection, which a stop has closed.
+    endIfStopped("the sender's proxies");
     m_session.createProxyContainer(receiverSystem, senderProxy);
 }
 
@@ -340,6 +354,8 @@ void PostAuthenticationTasks::establishExtensionConnections(bool)
         m_monitorsStarted = true;
     }
     for (const auto& entry : clients) {
+        // The monitors' first calls, or an earlier client's, may have failed under a stop.
+        endIfStopped("the extension clients' connect");
         const auto start = std::chrono::steady_clock::now();
         try {
             auto* client = dynamic_cast<IRemoteClient*>(entry.second.get());

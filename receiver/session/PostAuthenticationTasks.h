@@ -65,7 +65,12 @@ public:
     static std::string toVessaEndpoint(const std::string& endpointText);
 
 private:
+    // Runs the hook unless the connect was stopped first (endIfStopped).
     void runHook(const std::function<void()>& hook, const char* name);
+    // Throws Utilities::ConnectionFailureException once the connection's connect or reconnect was
+    // stopped: a step whose call failed under the stop goes no further, as its next call would
+    // open a connection to the sender anew and wait its time-out. next names what is left out.
+    void endIfStopped(const char* next) const;
     void startMonitors();
 
     ReceiverConnection& m_connection;

@@ -61,6 +61,10 @@ void SessionConnectSequence::connect()
 {
     m_sequence->connect();
 }
+bool SessionConnectSequence::isStopped() const
+{
+    return m_sequence->isStopped();
+}
 void SessionConnectSequence::setupConnection()
 {
     m_sequence->setupConnection();

@@ -29,6 +29,7 @@ public:
     // True only when the sender admitted the receiver.
     bool authenticate() override;
     void connect() override;
+    bool isStopped() const override;
     void setupConnection() override;
     void reconnect() override;
     void tearDown() override;

@@ -129,6 +129,12 @@ LegacyProtocol::ImageCodec DisplayStreamPipelineManager::initCodec() const
         m_codecProxy->setCodec(chosen);
         return chosen;
     } catch (const std::exception&) {
+        // The question may have failed under a stop of the connect; the fallback would then open
+        // a connection to the stopped sender anew and wait its time-out.
+        if (m_connection->isConnectStopped()) {
+            throw Utilities::Exception(
+                "DisplayStreamPipelineManager::initCodec - the connect was stopped; no codec is set");
+        }
         LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2");
     }
     // The fallback leaves the connection's active codec as it found it.

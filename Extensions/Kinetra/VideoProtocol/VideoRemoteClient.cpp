@@ -48,12 +48,20 @@ ClientConnectResult VideoRemoteClient::connect()
 {
     // A second connect must not leave the first protocol's streams running at the sender.
     disconnect();
+    if (connection()->isConnectStopped()) {
+        LOG_INFO("the connect was stopped; no video protocol is tried");
+        return ClientConnectResult::ConnectFailed;
+    }
     const std::vector<IProtocolPtr> protocols =
         m_factory->create(ConnectionHolder{connection(), uniqueId()}, m_compositor, m_legacySystem);
     if (protocols.empty()) {
         throw Utilities::TransportProtocolMismatchException("No valid video protocol to connect with");
     }
     for (const IProtocolPtr& protocol : protocols) {
+        if (connection()->isConnectStopped()) {
+            LOG_INFO("the connect was stopped; protocol [" << protocol->id() << "] is not tried");
+            return ClientConnectResult::ConnectFailed;
+        }
         const ClientConnectResult result = protocol->connect();
         if (result == ClientConnectResult::Connected) {
             m_active = protocol;

@@ -67,4 +67,8 @@ public:
     // that reaches the person, where reportIssue's reach only the log. Must not wait for the
     // person. Added last, so the operations before it keep their places; the default ignores it.
     virtual void reportRefusedDisplay(const DisplayRefusal&) {}
+    // True once the connect or reconnect running on the connection was stopped (a Disconnect, a
+    // close, the program's end), from any thread: a step still under way, an extension's connect
+    // among them, makes no further call to the sender then. Added last; the default never stops.
+    virtual bool isConnectStopped() { return false; }
 };

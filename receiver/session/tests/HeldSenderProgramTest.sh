@@ -29,44 +29,8 @@ make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 kit_log_stamps=1
 
 # Operations whose hold still finds a fault in the program, each with the fault: the survey leaves
-# them out of the table's rows until the fault is mended.
-declare -A known_faults=(
-  # Stopped in the connect's "Retrieving Sender Services", the main window's close closes the
-  # connection under the step's call, and the step goes on to make the sender's proxies
-  # (ProxyContainer::initSenderDisplay), whose connection to the stopped sender is opened anew and
-  # waits its whole time-out; the program's end waits for the connect thread meanwhile.
-  [getServices]="the services' step opens a connection anew after the connect was stopped"
-  [isLensEnabled]="the services' step opens a connection anew after the connect was stopped"
-  [getLensViewport]="the services' step opens a connection anew after the connect was stopped"
-  # Stopped while the connect thread is in "Establishing Extension Connections" (the monitors' and
-  # the channels' first calls come then), the main window's close closes the connection under the
-  # video extension's call, and its next one (the stream control's capabilities, or the fallback
-  # codec of DisplayStreamPipelineManager::initCodec) goes out on a connection opened anew to the
-  # stopped sender: the close's wait for the connect thread on the UI thread lasts the error time.
-  [setSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
-  [getSyncTimeout]="the extensions' step calls the sender anew after the connect was stopped"
-  [setRecorderFormat]="the extensions' step calls the sender anew after the connect was stopped"
-  [getSupportedCodecs]="the extensions' step calls the sender anew after the connect was stopped"
-  [createVirtualAudioDevice]="the extensions' step calls the sender anew after the connect was stopped"
-  [enable]="the extensions' step calls the sender anew after the connect was stopped"
-  [ice_ping]="the extensions' step calls the sender anew after the connect was stopped"
-  [createPhysicalMicDevice]="the extensions' step calls the sender anew after the connect was stopped"
-  # Stopped at a question the UI thread asks without waiting once the session is connected (the
-  # settings applied then, the image prefetch, the mouse sync), the connect thread is still in
-  # "Establishing Extension Connections": the person's close waits for it, and once its
-  # connection is closed under the video extension's call, that extension's next call
-  # (VideoRemoteClient::connect's capabilities) goes out on a connection opened anew to the
-  # stopped sender, as above.
-  [getInterfaceVersion]="the extensions' step calls the sender anew after the connect was stopped"
-  [setClipboardFormatFilterString]="the extensions' step calls the sender anew after the connect was stopped"
-  [setQualityFactor]="the extensions' step calls the sender anew after the connect was stopped"
-  [setQualityBoost]="the extensions' step calls the sender anew after the connect was stopped"
-  [setMinimumImageQuality]="the extensions' step calls the sender anew after the connect was stopped"
-  [setMinimumUpdateRate]="the extensions' step calls the sender anew after the connect was stopped"
-  [setExperienceMode]="the extensions' step calls the sender anew after the connect was stopped"
-  [isImagePrefetchEnabled]="the extensions' step calls the sender anew after the connect was stopped"
-  [setMouseSync]="the extensions' step calls the sender anew after the connect was stopped"
-)
+# them out of the table's rows until the fault is mended. None is known now.
+declare -A known_faults=()
 
 case $mode in
 survey)

@@ -37,6 +37,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <future>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -978,6 +981,153 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoppedDuring{"RetrievingSenderServices", "Retrieving Sender Services (TCP)"},
                       StoppedDuring{"EstablishingExtensionConnections", "Establishing Extension Connections"}),
     [](const ::testing::TestParamInfo<StoppedDuring>& info) { return std::string(info.param.name); });
+
+// The connect thread is stopped while a step's call to the sender is outstanding and the sender
+// answers no more (a stopped process): the stop's wait closes the sender connection under the call,
+// which fails. The step goes no further: it opens no connection to the sender anew and makes none
+// of the calls that came after the failed one (the device factory's, an extension client's
+// connect), and the road ends with the stop's outcome.
+struct HeldCall {
+    const char* name;
+    const char* operation;
+    // A hook of a later step that must not run; none when it ran before the held call.
+    const char* laterHook;
+    bool withClient;
+};
+
+void PrintTo(const HeldCall& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+// Holds the next dispatch of one operation at the simulator until released; released at the end
+// of the test whatever its outcome.
+class HeldDispatch {
+public:
+    explicit HeldDispatch(const std::string& operation)
+    {
+        SenderSimulator::Peer::holdNext(operation, [this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_acceptedAtHold = SenderSimulator::Peer::acceptedConnections();
+            m_held = true;
+            m_condition.wait(lock, [this] { return m_released; });
+        });
+    }
+    ~HeldDispatch()
+    {
+        SenderSimulator::Peer::holdNext("", nullptr);
+        release();
+    }
+    HeldDispatch(const HeldDispatch&) = delete;
+    HeldDispatch& operator=(const HeldDispatch&) = delete;
+
+    bool held()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+    std::size_t acceptedAtHold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_acceptedAtHold;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_condition.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_held = false;
+    bool m_released = false;
+    std::size_t m_acceptedAtHold = 0;
+};
+
+class CallFailedUnderStopTest : public SessionRoadTest, public ::testing::WithParamInterface<HeldCall> {};
+
+TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
+{
+    auto clientCalls = std::make_shared<std::vector<std::string>>();
+    if (GetParam().withClient) {
+        m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned) {
+            Receiver::PostAuthenticationHooks::ExtensionObjects objects;
+            objects["a"] =
+                std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::Connected, clientCalls);
+            return objects;
+        };
+        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+    }
+    HeldDispatch hold(GetParam().operation);
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return hold.held(); }));
+
+    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
+    ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
+    stopping.get();
+    const std::size_t accepted = SenderSimulator::Peer::acceptedConnections();
+    hold.release();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(accepted, hold.acceptedAtHold()) << "the stopped connect opened a connection to the sender anew";
+    const std::vector<std::string> hooks = calls();
+    if (GetParam().laterHook != nullptr) {
+        EXPECT_EQ(std::count(hooks.begin(), hooks.end(), GetParam().laterHook), 0);
+    }
+    EXPECT_TRUE(clientCalls->empty()) << "an extension client connected after the stop";
+    EXPECT_TRUE(log.linesWith("[Connect Task] Reporting Connection Complete Started").empty());
+    EXPECT_FALSE(session.isConnecting());
+    EXPECT_FALSE(session.isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallFailedUnderStopTest,
+                         ::testing::Values(HeldCall{"TheSendersServices", "getServices", "connectDeviceFactory", false},
+                                           HeldCall{"TheLensState", "isLensEnabled", "connectDeviceFactory", false},
+                                           HeldCall{"TheMonitorsSyncTimeout", "getSyncTimeout", nullptr, true}),
+                         [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
+
+// The same calls answered late by a sender that still answers are no stop: the connect runs every
+// step in its order, the client connects and every hook runs.
+TEST_F(SessionRoadTest, LateAnswersToTheSameCallsLeaveTheConnectWholeAndInOrder)
+{
+    auto clientCalls = std::make_shared<std::vector<std::string>>();
+    m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned) {
+        Receiver::PostAuthenticationHooks::ExtensionObjects objects;
+        objects["a"] =
+            std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::Connected, clientCalls);
+        return objects;
+    };
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+    m_simulator->senderMain().main().delay("getServices", 150ms);
+    m_simulator->senderMain().lens().delay("isLensEnabled", 150ms);
+    m_simulator->senderMain().main().delay("getSyncTimeout", 150ms);
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    connectAsTheDirectorDoes(session);
+
+    std::vector<std::string> expected;
+    for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
+        expected.push_back("[Connect Task] " + name + " Started");
+        expected.push_back("[Connect Task] " + name + " Finished");
+    }
+    std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
+    ASSERT_GE(setUp.size(), 10u);
+    setUp.erase(setUp.begin(), setUp.begin() + 10); // the authentication steps
+    EXPECT_EQ(setUp, expected);
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(*clientCalls, (std::vector<std::string>{"connect VideoClient"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
+                                                 "requestImageUpdate"}));
+    const std::vector<std::string> lensCalls = m_simulator->senderMain().lens().calls();
+    EXPECT_EQ(std::count(lensCalls.begin(), lensCalls.end(), "getLensViewport"), 1);
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
 
 } // namespace
 } // namespace SessionTesting

@@ -11,6 +11,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
+#include "utilities/Exception.h"
 #include "utilities/Log/testing/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -209,6 +210,22 @@ TEST_F(DisplayStreamTest, CodecChoiceFollowsThePreferredOrderWithItsFallback)
                 ::testing::EndsWith(
                     "initCodec - Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2\n"));
     }
+}
+
+// The codec question failed under a stop of the connect (its connection closed under the call): no
+// fallback codec goes to the sender, whose connection would be opened anew, and the manager is
+// not made. A question that fails without a stop still falls back (the table above).
+TEST_F(DisplayStreamTest, AStoppedConnectSetsNoFallbackCodec)
+{
+    sender().failCodecs = true;
+    m_connection.connectStopped = true;
+    try {
+        makeManager();
+        ADD_FAILURE() << "a stopped connect made the manager";
+    } catch (const Utilities::Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("the connect was stopped; no codec is set"));
+    }
+    EXPECT_THAT(sender().recorded().codecsSet, ::testing::IsEmpty());
 }
 
 TEST_F(DisplayStreamTest, WithoutConnectionPropertiesTheSendersFirstCodecIsChosen)

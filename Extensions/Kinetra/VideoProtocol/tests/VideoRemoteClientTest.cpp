@@ -8,7 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -24,6 +29,9 @@ public:
     ClientConnectResult connect() override
     {
         m_journal.push_back("connect " + m_name);
+        if (duringConnect) {
+            duringConnect();
+        }
         if (throws) {
             throw Utilities::Exception("sender gone");
         }
@@ -33,6 +41,8 @@ public:
     std::string id() override { return m_name; }
 
     bool throws = false;
+    // Runs inside connect, as what happens to the connection while the generation asks the sender.
+    std::function<void()> duringConnect;
 
 private:
     std::string m_name;
@@ -169,6 +179,33 @@ TEST_F(VideoRemoteClientTest, NoApplicableGenerationIsAProtocolMismatch)
     }
     subject.disconnect();
     EXPECT_THAT(m_journal, IsEmpty());
+}
+
+// A connect stopped before the client's turn, or while a generation's calls failed under the stop,
+// tries nothing more: the factory, whose choice asks the sender, is not asked, and no later
+// generation connects. The client's connect fails.
+TEST_F(VideoRemoteClientTest, AStoppedConnectTriesNoFurtherGeneration)
+{
+    const struct {
+        const char* name;
+        bool stoppedBefore;
+        std::vector<std::string> journal;
+        bool factoryAsked;
+    } rows[] = {
+        {"stoppedBeforeTheClient", true, {}, false},
+        {"stoppedDuringTheFirstGeneration", false, {"connect First"}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_journal.clear();
+        m_connection.connectStopped = row.stoppedBefore;
+        auto first = protocol("First", ClientConnectResult::ConnectFailed);
+        first->duringConnect = [this] { m_connection.connectStopped = true; };
+        VideoRemoteClient& subject = client({first, protocol("Second", ClientConnectResult::Connected)});
+        EXPECT_EQ(subject.connect(), ClientConnectResult::ConnectFailed);
+        EXPECT_EQ(m_factory->askedHolder.connection != nullptr, row.factoryAsked);
+        EXPECT_THAT(m_journal, ElementsAreArray(row.journal));
+    }
 }
 
 TEST_F(VideoRemoteClientTest, AProtocolThatThrowsEndsTheAttempt)

@@ -22,15 +22,37 @@ namespace {
 
 using LegacyProtocol::Testing::TestPki;
 
+// Marks an accepted connection as counted; observes nothing of it.
+class AcceptedConnection : public Ice::Instrumentation::ConnectionObserver {
+public:
+    void attach() override {}
+    void detach() override {}
+    void failed(const std::string&) override {}
+    void sentBytes(Ice::Int) override {}
+    void receivedBytes(Ice::Int) override {}
+};
+
 // Sees every request the simulator's communicator dispatches, before its servant runs: Ice's own
 // operations (ice_ping, ice_isA) and every servant's, whether or not it reports its dispatches
-// itself. Observes nothing else.
+// itself; and every connection it accepts, once (Ice hands a connection's observer back at each
+// change of its state). Observes nothing else.
 class DispatchArrivals : public Utilities::NullCommunicatorObserver {
 public:
     Ice::Instrumentation::DispatchObserverPtr getDispatchObserver(const Ice::Current& current, Ice::Int) override
     {
         Peer::arriving(current.operation);
         return nullptr;
+    }
+    Ice::Instrumentation::ConnectionObserverPtr
+    getConnectionObserver(const Ice::ConnectionInfoPtr& info, const Ice::EndpointPtr&,
+                          Ice::Instrumentation::ConnectionState,
+                          const Ice::Instrumentation::ConnectionObserverPtr& earlier) override
+    {
+        if (earlier || !info || !info->incoming) {
+            return earlier;
+        }
+        Peer::accepted();
+        return new AcceptedConnection;
     }
 };
 
@@ -419,6 +441,7 @@ std::mutex s_holdMutex;
 std::string s_holdOperation;
 std::function<void()> s_holdHook;
 std::vector<std::string> s_arrived;
+std::size_t s_accepted = 0;
 
 } // namespace
 
@@ -451,6 +474,18 @@ std::vector<std::string> Peer::arrived()
 {
     std::lock_guard<std::mutex> lock(s_holdMutex);
     return s_arrived;
+}
+
+std::size_t Peer::acceptedConnections()
+{
+    std::lock_guard<std::mutex> lock(s_holdMutex);
+    return s_accepted;
+}
+
+void Peer::accepted()
+{
+    std::lock_guard<std::mutex> lock(s_holdMutex);
+    ++s_accepted;
 }
 
 void Peer::hit(const Ice::Current& current)

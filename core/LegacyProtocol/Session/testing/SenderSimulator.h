@@ -195,6 +195,11 @@ public:
     // Every operation that has arrived in the process so far, once each, in the order of its first
     // arrival: the operations a receiver's road has called on it.
     static std::vector<std::string> arrived();
+    // How many connections the process's simulators have accepted so far, each once: a receiver
+    // that opens a connection anew after its earlier one was closed adds one.
+    static std::size_t acceptedConnections();
+    // Counts one accepted connection; the simulators' communicators call it.
+    static void accepted();
 
     const std::string& sessionId() const { return m_sessionId; }
 

@@ -2,8 +2,10 @@
 
 #include "receiver/connection/contract/IConnection.h"
 
+#include <atomic>
+
 // A connection that holds nothing: tests derive from it and override what their subject asks.
-// Network and status are plain fields the test sets.
+// Network and status are plain fields the test sets; the connect's stop may be set from any thread.
 class NullConnection : public IConnection {
 public:
     std::string getId() override { return "0"; }
@@ -25,7 +27,9 @@ public:
     IConnectSequence* connectSequence() override { return nullptr; }
     bool isConnectionLossless() const override { return false; }
     void createConnectionProperties() override {}
+    bool isConnectStopped() override { return connectStopped.load(); }
 
     std::shared_ptr<INetwork> net;
     NetworkStatus status = NetworkStatus::Connected;
+    std::atomic<bool> connectStopped{false};
 };
