@@ -159,17 +159,43 @@ end_program() {
 # again; $t0 and $took are left as they were.
 menus_answer() {
   local lines since=$t0 taken=${took:-}
+  local pinger longest
   lines=$(count "MacMenuBar - the Connection menu opens")
   bring_main
   before_menu=$(window_ids)
+  # The window manager's ping, answered on the UI thread, times that thread across the key.
+  python3 "$kit/wm-ping.py" "$main" >"$scratch/menu-ping.out" &
+  pinger=$!
+  track "$pinger"
+  until_true "the ping to start" grep -q "^pinging" "$scratch/menu-ping.out"
   # From before the key: the key tool returns only a while after the key went out.
   t0=$(now_ms)
   xdotool key alt+c
-  # A menu that opens late is a held user interface; one that never opens, a key gone elsewhere:
-  # the window that had the focus tells where.
-  wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
-    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)} (the focus: $(xdotool getwindowfocus getwindowname 2>&1 | head -1))"
-  echo "$case: the Connection menu opened $took ms after its key"
+  if ! wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)); then
+    kill -TERM "$pinger"
+    wait "$pinger"
+    untrack "$pinger"
+    longest=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' "$scratch/menu-ping.out")
+    [ -z "$took" ] || fail "the Connection menu opened $took ms after its key, over 1000 ms (the longest ping ${longest:-unknown} ms)"
+    # A menu that opens late is a held user interface. On a loaded machine the key can also reach
+    # the main window as the window manager gives it the focus and before the toolkit has made it
+    # the active window: Alt+C is then a plain character for the focused field, and the menu
+    # never opens while the UI thread answers throughout. Only that case gets the key again.
+    [ -n "$longest" ] && [ "$longest" -le 1000 ] ||
+      fail "the Connection menu did not open within 1000 ms of its key and the UI thread left a ping unanswered for ${longest:-an unknown time} ms (the focus: $(xdotool getwindowfocus getwindowname 2>&1 | head -1))"
+    echo "$case: the Connection menu's key went to the window before it was active (every ping answered within $longest ms): the key again"
+    bring_main
+    t0=$(now_ms)
+    xdotool key alt+c
+    wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
+      fail "the Connection menu did not open within 1000 ms of its key given again${took:+ (it took $took ms)} (the focus: $(xdotool getwindowfocus getwindowname 2>&1 | head -1))"
+  else
+    kill -TERM "$pinger"
+    wait "$pinger"
+    untrack "$pinger"
+    longest=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' "$scratch/menu-ping.out")
+  fi
+  echo "$case: the Connection menu opened $took ms after its key (the longest ping $longest ms)"
   t0=$since
   took=$taken
   close_menu
