@@ -4,6 +4,7 @@
 #include "H264Parser.h"
 #include "H264RepeatScan.h"
 #include "H264SetMatch.h"
+#include "H264SlotMixes.h"
 #include "H264StartCodeScan.h"
 #include "H264StartCodeScanAvx2.h"
 
@@ -90,52 +91,12 @@ struct SetView {
     }
 };
 
-constexpr std::uint64_t kMixes[] = {0x9E3779B97F4A7C15ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-                                    0x87C37B91114253D5ull, 0x4CF5AD432745937Full, 0xD6E8FEB86659FD93ull};
-
-// A set of at most 16 bytes as two words: its first eight bytes (those it has, the rest zero) and
-// its last eight when it is longer than eight.
-inline std::uint64_t shortSetHash(std::uint64_t head, std::uint64_t tail, std::size_t length)
-{
-    // The length goes into the top bits, those a table takes, without a product of its own.
-    return (head * kMixes[1] ^ tail * kMixes[2]) + (std::uint64_t{length} << 54);
-}
-
-inline std::size_t slotOfHash(std::uint64_t hash, unsigned bits)
-{
-    hash = (hash ^ (hash >> 32)) * kMixes[5];
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
-}
-
 // The first length bytes at bytes (at most 8) in a word whose other bytes are zero.
 inline std::uint64_t headWord(const std::uint8_t* bytes, std::size_t length)
 {
     std::uint64_t head = 0;
     std::memcpy(&head, bytes, std::min<std::size_t>(length, 8));
     return head;
-}
-
-// Which slot of a table of 2^bits a set's bytes go to: every byte counts, so sets that share all
-// but their last bytes still go apart. A set of up to 32 bytes is taken as words that may overlap,
-// each mixed on its own, so that the words do not wait for each other.
-std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
-{
-    // A short set's words are mixed enough for the table in the top bits of their sum of products,
-    // and the lean walk takes a step fewer.
-    if (length <= 16)
-        return static_cast<std::size_t>(
-            shortSetHash(headWord(bytes, length), length > 8 ? word(bytes + length - 8) : 0, length) >> (64 - bits));
-    std::uint64_t hash = (length + 1) * kMixes[0];
-    if (length <= 32) {
-        hash ^= word(bytes) * kMixes[1] ^ word(bytes + 8) * kMixes[2] ^ word(bytes + length - 16) * kMixes[3] ^
-                word(bytes + length - 8) * kMixes[4];
-    } else {
-        // Whole words, the last one overlapping the one before it.
-        for (std::size_t at = 0; at + 8 < length; at += 8)
-            hash = (hash ^ word(bytes + at)) * kMixes[1];
-        hash = (hash ^ word(bytes + length - 8)) * kMixes[2];
-    }
-    return slotOfHash(hash, bits);
 }
 
 // For a short set of each length (1 to 16): which bytes of its first word are its own, where its
@@ -162,53 +123,65 @@ constexpr ShortShapes kShortShapes;
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
-    static constexpr unsigned kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << H264SlotMixes::kTableBits;
+    // How far past its own slot a set may lie before the table is mixed anew: so few slots are
+    // taken that a set is nearly always found in its own, and a look-up never walks further.
+    static constexpr std::size_t kFarthest = 4;
+    static constexpr int kRedraws = 8;
     struct Entry {
         SetView set;
         // The start code of its latest copy in the unit.
         std::size_t latestCode;
+        // Its slot in the short sets' table or, longer than a short set, in the long ones'.
         std::size_t slot;
     };
-    // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
-    // eight bytes (zero past its length) and, longer than eight, its last eight. Apart from the
-    // entries and under the entry's slot number (its index plus one), so that a look-up reaches it
-    // with a shift alone.
-    struct alignas(32) ShortKey {
+    // A set of at most 16 bytes as findShort compares it, in its slot itself: its first eight
+    // bytes (zero past its length) and, longer than eight, its last eight; length 0 when free.
+    struct alignas(32) ShortSlot {
         std::uint64_t head;
         std::uint64_t tail;
-        std::size_t length;
+        std::uint32_t length;
+        std::uint32_t index;
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
-    ShortKey shortKeys[H264DeclaredPicture::kMaxSetsRead + 1] = {};
     std::size_t count = 0;
-    // Each slot the entry index plus one, 0 when free; so few are taken that a set is nearly always
-    // found in its own slot, at a cost that does not depend on which set it is.
-    std::uint8_t byHash[std::size_t(1) << kSlotBits] = {};
+    H264SlotMixes mixes;
+    ShortSlot shortSlots[kSlots] = {};
+    // The longer sets: each slot the entry index plus one, 0 when free.
+    std::uint8_t byHash[kSlots] = {};
+
+    static bool isShort(std::size_t length) { return length <= H264SetMatch::kLongestSet; }
+    static std::size_t nextSlot(std::size_t slot) { return (slot + 1) & (kSlots - 1); }
 
     void clear()
     {
-        for (std::size_t i = 0; i < count; ++i)
-            byHash[entries[i].slot] = 0;
+        clearSlots();
         count = 0;
     }
 
-    // The slot that holds the set of these bytes, or the free one where it would go.
-    std::size_t slotFor(const std::uint8_t* bytes, std::size_t length) const
+    __attribute__((noinline)) Entry* find(const std::uint8_t* bytes, std::size_t length)
     {
-        std::size_t slot = slotOf(bytes, length, kSlotBits);
-        while (byHash[slot] != 0 && !entries[byHash[slot] - 1].set.holds(bytes, length))
-            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
-        return slot;
-    }
-
-    Entry* find(const std::uint8_t* bytes, std::size_t length)
-    {
-        const std::uint8_t index = byHash[slotFor(bytes, length)];
-        return index == 0 ? nullptr : &entries[index - 1];
+        if (length == 0)
+            return nullptr;
+        if (isShort(length)) {
+            const std::uint64_t head = headWord(bytes, length), tail = length > 8 ? word(bytes + length - 8) : 0;
+            for (std::size_t slot = mixes.shortSlot(head, tail, length); shortSlots[slot].length != 0;
+                 slot = nextSlot(slot)) {
+                const ShortSlot& key = shortSlots[slot];
+                if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
+                    return &entries[key.index];
+            }
+            return nullptr;
+        }
+        for (std::size_t slot = mixes.longSlot(bytes, length); byHash[slot] != 0; slot = nextSlot(slot)) {
+            if (entries[byHash[slot] - 1].set.holds(bytes, length))
+                return &entries[byHash[slot] - 1];
+        }
+        return nullptr;
     }
 
     // find for a set of 1 to 16 bytes whose first eight bytes may all be read, whatever its length:
-    // its words are loaded whole, without a call, and compared with the entries' own.
+    // its words are loaded whole, without a call, and compared with the slots' own.
     const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
     {
         // Without a branch on the length, which differs from set to set: the first word keeps the
@@ -222,27 +195,99 @@ struct UnitSets {
         else
             head = headWord(bytes, length);
         const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
-        std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
-        for (std::size_t index = byHash[slot]; index != 0; index = byHash[slot]) {
-            const ShortKey& key = shortKeys[index];
+        for (std::size_t slot = mixes.shortSlot(head, tail, length); shortSlots[slot].length != 0;
+             slot = nextSlot(slot)) {
+            const ShortSlot& key = shortSlots[slot];
             if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
-                return &entries[index - 1].set;
-            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
+                return &entries[key.index].set;
         }
         return nullptr;
     }
 
-    // The entry's set, which stays where it is until clear.
+    // Whether findShort finds the set, with the set's own slot looked at in place and those past
+    // it out of line: nearly every set lies in its own, and the walk that asks set after set keeps
+    // its few values in registers.
+    bool holdsShort(const std::uint8_t* bytes, std::size_t length) const
+    {
+        const ShortShape& shape = kShortShapes.of[length];
+        std::uint64_t head;
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+            head = word(bytes) & shape.headMask;
+        else
+            head = headWord(bytes, length);
+        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
+        const std::size_t slot = mixes.shortSlot(head, tail, length);
+        const ShortSlot& key = shortSlots[slot];
+        if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
+            return true;
+        return key.length != 0 && holdsPast(slot, head, tail, length);
+    }
+
+    // The entry's set, which stays where it is until clear. The set is none of the unit's yet.
     const SetView* add(const SetView& set, std::size_t code)
     {
-        const std::size_t slot = slotFor(set.bytes, set.length);
-        byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        const bool isShort = set.length <= H264SetMatch::kLongestSet;
-        entries[count] = {set, code, slot};
-        // A longer set keeps a length no short one has.
-        shortKeys[count + 1] = {isShort ? headWord(set.bytes, set.length) : 0,
-                                isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0, set.length};
-        return &entries[count++].set;
+        entries[count] = {set, code, 0};
+        ++count;
+        if (!place(count - 1)) {
+            // Sets that crowd one slot are a sender's making: the table is mixed anew until they
+            // go apart, which a few draws do; past them it stays correct, only slower.
+            for (int draw = 0; draw < kRedraws; ++draw) {
+                clearSlots();
+                mixes = H264SlotMixes::drawn();
+                bool near = true;
+                for (std::size_t i = 0; i < count; ++i)
+                    near = place(i) && near;
+                if (near)
+                    break;
+            }
+        }
+        return &entries[count - 1].set;
+    }
+
+private:
+    __attribute__((noinline)) bool holdsPast(std::size_t slot, std::uint64_t head, std::uint64_t tail,
+                                             std::size_t length) const
+    {
+        for (slot = nextSlot(slot); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+            const ShortSlot& key = shortSlots[slot];
+            if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    void clearSlots()
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (isShort(entries[i].set.length))
+                shortSlots[entries[i].slot].length = 0;
+            else
+                byHash[entries[i].slot] = 0;
+        }
+    }
+
+    // Puts entry i in its table: whether it lies at most kFarthest past its own slot.
+    bool place(std::size_t i)
+    {
+        Entry& entry = entries[i];
+        const std::uint8_t* const bytes = entry.set.bytes;
+        const std::size_t length = entry.set.length;
+        std::size_t distance = 0;
+        if (isShort(length)) {
+            const std::uint64_t head = headWord(bytes, length), tail = length > 8 ? word(bytes + length - 8) : 0;
+            std::size_t slot = mixes.shortSlot(head, tail, length);
+            for (; shortSlots[slot].length != 0; slot = nextSlot(slot))
+                ++distance;
+            shortSlots[slot] = {head, tail, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
+            entry.slot = slot;
+        } else {
+            std::size_t slot = mixes.longSlot(bytes, length);
+            for (; byHash[slot] != 0; slot = nextSlot(slot))
+                ++distance;
+            byHash[slot] = static_cast<std::uint8_t>(i + 1);
+            entry.slot = slot;
+        }
+        return distance <= kFarthest;
     }
 };
 
@@ -369,7 +414,7 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
             const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later | kTooFar));
             if (length - 1 >= kShortSet)
                 break;
-            if (sets.findShort(data + block + offset + 3, length) == nullptr)
+            if (!sets.holdsShort(data + block + offset + 3, length))
                 break;
             // Only the code is kept: the last set's end and entry are found again once, at the end.
             passed = block + offset;
