@@ -4,6 +4,7 @@
 #include "H264Parser.h"
 #include "H264RepeatScan.h"
 #include "H264SetMatch.h"
+#include "H264SetMatchAvx2.h"
 #include "H264SlotMixes.h"
 #include "H264StartCodeScan.h"
 #include "H264StartCodeScanAvx2.h"
@@ -91,35 +92,6 @@ struct SetView {
     }
 };
 
-// The first length bytes at bytes (at most 8) in a word whose other bytes are zero.
-inline std::uint64_t headWord(const std::uint8_t* bytes, std::size_t length)
-{
-    std::uint64_t head = 0;
-    std::memcpy(&head, bytes, std::min<std::size_t>(length, 8));
-    return head;
-}
-
-// For a short set of each length (1 to 16): which bytes of its first word are its own, where its
-// last word begins and whether it has one.
-struct ShortShape {
-    std::uint64_t headMask;
-    std::uint64_t tailMask;
-    std::size_t tailAt;
-};
-
-struct ShortShapes {
-    ShortShape of[H264SetMatch::kLongestSet + 1];
-
-    constexpr ShortShapes() : of()
-    {
-        for (std::size_t length = 1; length <= H264SetMatch::kLongestSet; ++length)
-            of[length] = {~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))),
-                          length > 8 ? ~std::uint64_t{0} : 0, std::max<std::size_t>(length, 8) - 8};
-    }
-};
-
-constexpr ShortShapes kShortShapes;
-
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
@@ -135,13 +107,18 @@ struct UnitSets {
         // Its slot in the short sets' table or, longer than a short set, in the long ones'.
         std::size_t slot;
     };
-    // A set of at most 16 bytes as findShort compares it, in its slot itself: its first eight
-    // bytes (zero past its length) and, longer than eight, its last eight; length 0 when free.
+    // A set of at most 16 bytes as findShort compares it, in its slot itself (H264SlotMixes'
+    // key); length 0 when free.
     struct alignas(32) ShortSlot {
         std::uint64_t head;
         std::uint64_t tail;
         std::uint32_t length;
         std::uint32_t index;
+
+        bool holds(const H264SlotMixes::ShortKey& key, std::size_t size) const
+        {
+            return ((head ^ key.head) | (tail ^ key.tail) | (length ^ size)) == 0;
+        }
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
     std::size_t count = 0;
@@ -164,12 +141,10 @@ struct UnitSets {
         if (length == 0)
             return nullptr;
         if (isShort(length)) {
-            const std::uint64_t head = headWord(bytes, length), tail = length > 8 ? word(bytes + length - 8) : 0;
-            for (std::size_t slot = mixes.shortSlot(head, tail, length); shortSlots[slot].length != 0;
-                 slot = nextSlot(slot)) {
-                const ShortSlot& key = shortSlots[slot];
-                if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
-                    return &entries[key.index];
+            const H264SlotMixes::ShortKey key = H264SlotMixes::keyOf(bytes, length);
+            for (std::size_t slot = mixes.shortSlot(key, length); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+                if (shortSlots[slot].holds(key, length))
+                    return &entries[shortSlots[slot].index];
             }
             return nullptr;
         }
@@ -180,26 +155,15 @@ struct UnitSets {
         return nullptr;
     }
 
-    // find for a set of 1 to 16 bytes whose first eight bytes may all be read, whatever its length:
-    // its words are loaded whole, without a call, and compared with the slots' own.
+    // find for a set of 1 to 16 bytes whose first 16 bytes may all be read, whatever its length:
+    // its words are loaded whole, without a call or a branch on the length, which differs from set
+    // to set.
     const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
     {
-        // Without a branch on the length, which differs from set to set: the first word keeps the
-        // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
-        // first eight when it has no more) and dropped when the set is no longer than eight.
-        // Each length's masks and where its last word lies are looked up, not worked out.
-        const ShortShape& shape = kShortShapes.of[length];
-        std::uint64_t head;
-        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            head = word(bytes) & shape.headMask;
-        else
-            head = headWord(bytes, length);
-        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
-        for (std::size_t slot = mixes.shortSlot(head, tail, length); shortSlots[slot].length != 0;
-             slot = nextSlot(slot)) {
-            const ShortSlot& key = shortSlots[slot];
-            if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
-                return &entries[key.index].set;
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        for (std::size_t slot = mixes.shortSlot(key, length); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+            if (shortSlots[slot].holds(key, length))
+                return &entries[shortSlots[slot].index].set;
         }
         return nullptr;
     }
@@ -207,20 +171,13 @@ struct UnitSets {
     // Whether findShort finds the set, with the set's own slot looked at in place and those past
     // it out of line: nearly every set lies in its own, and the walk that asks set after set keeps
     // its few values in registers.
-    bool holdsShort(const std::uint8_t* bytes, std::size_t length) const
+    // The table's mixes are the caller's copy, which a loop keeps in registers.
+    bool holdsShort(const std::uint8_t* bytes, std::size_t length, const H264SlotMixes& tableMixes) const
     {
-        const ShortShape& shape = kShortShapes.of[length];
-        std::uint64_t head;
-        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            head = word(bytes) & shape.headMask;
-        else
-            head = headWord(bytes, length);
-        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
-        const std::size_t slot = mixes.shortSlot(head, tail, length);
-        const ShortSlot& key = shortSlots[slot];
-        if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
-            return true;
-        return key.length != 0 && holdsPast(slot, head, tail, length);
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        const std::size_t slot = tableMixes.shortSlot(key, length);
+        const ShortSlot& own = shortSlots[slot];
+        return own.holds(key, length) || (own.length != 0 && holdsPast(slot, key, length));
     }
 
     // The entry's set, which stays where it is until clear. The set is none of the unit's yet.
@@ -245,12 +202,11 @@ struct UnitSets {
     }
 
 private:
-    __attribute__((noinline)) bool holdsPast(std::size_t slot, std::uint64_t head, std::uint64_t tail,
+    __attribute__((noinline)) bool holdsPast(std::size_t slot, const H264SlotMixes::ShortKey& key,
                                              std::size_t length) const
     {
         for (slot = nextSlot(slot); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
-            const ShortSlot& key = shortSlots[slot];
-            if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
+            if (shortSlots[slot].holds(key, length))
                 return true;
         }
         return false;
@@ -274,11 +230,11 @@ private:
         const std::size_t length = entry.set.length;
         std::size_t distance = 0;
         if (isShort(length)) {
-            const std::uint64_t head = headWord(bytes, length), tail = length > 8 ? word(bytes + length - 8) : 0;
-            std::size_t slot = mixes.shortSlot(head, tail, length);
+            const H264SlotMixes::ShortKey key = H264SlotMixes::keyOf(bytes, length);
+            std::size_t slot = mixes.shortSlot(key, length);
             for (; shortSlots[slot].length != 0; slot = nextSlot(slot))
                 ++distance;
-            shortSlots[slot] = {head, tail, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
+            shortSlots[slot] = {key.head, key.tail, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
             entry.slot = slot;
         } else {
             std::size_t slot = mixes.longSlot(bytes, length);
@@ -396,6 +352,7 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
     constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
     const std::uint8_t* const data = pass.data;
     const UnitSets& sets = pass.sets;
+    const H264SlotMixes mixes = sets.mixes;
     std::size_t block = pass.block, passed = kNoSet;
     std::uint64_t typed = pass.typed, codes = pass.codes;
     // The bits past a set's end in the pair of blocks: a set that goes on past them is taken as
@@ -414,7 +371,7 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
             const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later | kTooFar));
             if (length - 1 >= kShortSet)
                 break;
-            if (!sets.holdsShort(data + block + offset + 3, length))
+            if (!sets.holdsShort(data + block + offset + 3, length, mixes))
                 break;
             // Only the code is kept: the last set's end and entry are found again once, at the end.
             passed = block + offset;
@@ -545,6 +502,10 @@ std::uint64_t H264DeclaredPicture::bytesHeld() const
 
 namespace {
 
+struct SetWalk;
+using PassForm = std::uint64_t (*)(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes);
+PassForm widestPassForm();
+
 // One unit's walk: the sets' start codes and the code after each set.
 struct SetWalk {
     SetWalk(const std::uint8_t* data, std::size_t size, UnitSets& unitSets, const LastSet& last)
@@ -560,6 +521,7 @@ struct SetWalk {
     const H264SetMatch::Form match = H264SetMatch::widestForm();
     const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     const LeanForm leanForm = widestLeanForm();
+    const PassForm passForm = widestPassForm();
     RepeatTries leanTries;
     // The thread's kept set.
     SetView kept;
@@ -817,8 +779,10 @@ struct SetWalk {
     // of the last set or, when both are short, of the one before it, followed by a code; each
     // set's copies found at once. Then the block's last set becomes the last one, and code and
     // after are its code and where it ends.
+    template <typename Match>
     __attribute__((always_inline)) bool blockOfCopies(std::size_t block, std::uint64_t typed, std::uint64_t codes,
-                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after)
+                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after,
+                                                      Match match)
     {
         if (!isShort(last) || block + kBlockWithShortSet > end)
             return false;
@@ -859,6 +823,16 @@ struct SetWalk {
     {
         if (lean)
             return leanPass(at, next, codes);
+        return passForm(*this, at, next, codes);
+    }
+
+    // passCopies' walk with the scan and the match it is given, for each instruction set it is
+    // built for: a block of copies of two sets costs its scan and two matches, so that a call for
+    // each would cost a good part of it.
+    template <typename Scan, typename Match>
+    __attribute__((always_inline)) std::uint64_t passCopiesWith(std::size_t at, std::uint64_t next, std::uint64_t codes,
+                                                                Scan scan, Match match)
+    {
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
         ShortPatterns patterns;
@@ -867,7 +841,7 @@ struct SetWalk {
         bool changing = false;
         for (;;) {
             std::size_t length = last->length;
-            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after))
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match))
                 typed = 0;
             while (typed != 0) {
                 if (!changing) {
@@ -998,6 +972,40 @@ struct SetWalk {
     }
 };
 
+std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes)
+{
+    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match);
+}
+
+#if defined(__x86_64__)
+
+// With the AVX2 scan and match in the loop itself.
+__attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
+                                                                  std::uint64_t codes)
+{
+    return walk.passCopiesWith(
+        at, next, codes, [](const std::uint8_t* block, std::uint8_t type) __attribute__((target("avx2"))) {
+            return H264StartCodeScanAvx2::block(block, type);
+        },
+        [](const std::uint8_t* block, const H264SetMatch::Set& set)
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); });
+}
+
+PassForm widestPassForm()
+{
+    static const bool wide =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return wide ? &widestPass : &plainPass;
+}
+
+#else
+
+PassForm widestPassForm()
+{
+    return &plainPass;
+}
+
+#endif
 } // namespace
 
 H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)

@@ -5,6 +5,26 @@
 #include <cstring>
 #include <random>
 
+// For each length of a short set, the bytes of each of its two words that are the set's.
+namespace H264SlotMixesWords {
+constexpr std::size_t kLongestShort = 16;
+struct Masks {
+    std::uint64_t head[kLongestShort + 1];
+    std::uint64_t tail[kLongestShort + 1];
+
+    constexpr Masks() : head(), tail()
+    {
+        for (std::size_t length = 0; length <= kLongestShort; ++length) {
+            head[length] = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+            tail[length] = length <= 8    ? 0
+                           : length >= 16 ? ~std::uint64_t{0}
+                                          : (std::uint64_t{1} << (8 * (length - 8))) - 1;
+        }
+    }
+};
+inline constexpr Masks kMasks;
+} // namespace H264SlotMixesWords
+
 // Which slot of the picture check's table of a unit's sets (H264DeclaredPicture::largestIn) a set
 // goes to: its words mixed by multipliers the table holds. A table starts with the first ones and
 // draws others, which a sender cannot know, once sets crowd one of its slots; the first ones are
@@ -16,25 +36,45 @@ public:
     // The slots of a table: 2^kTableBits.
     static constexpr unsigned kTableBits = 10;
     // The longest set that goes by its two words (shortSlot); a longer one goes by longSlot.
-    static constexpr std::size_t kLongestShort = 16;
+    static constexpr std::size_t kLongestShort = H264SlotMixesWords::kLongestShort;
 
-    // A set of at most kLongestShort bytes as two words: its first eight bytes (those it has, the
-    // rest zero) and its last eight when it is longer than eight, 0 otherwise. The length goes into
-    // the top bits, those a table takes, without a product of its own.
-    std::size_t shortSlot(std::uint64_t headWord, std::uint64_t tailWord, std::size_t length) const
+    // A set of at most kLongestShort bytes as two words: its bytes 0 to 7 and 8 to 15 in the
+    // machine's order, zero past its length.
+    struct ShortKey {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+    };
+    // The key of the length bytes at bytes (1 to kLongestShort), reading no others.
+    static ShortKey keyOf(const std::uint8_t* bytes, std::size_t length)
     {
-        return static_cast<std::size_t>(((headWord * m_head ^ tailWord * m_tail) + (std::uint64_t{length} << 54)) >>
+        ShortKey key;
+        std::memcpy(&key.head, bytes, length < 8 ? length : 8);
+        if (length > 8)
+            std::memcpy(&key.tail, bytes + 8, length - 8);
+        return key;
+    }
+    // keyOf from two whole words, kLongestShort bytes read whatever the length, without a branch on
+    // it: each word's bytes past the length are masked off. Where words are not little-endian it
+    // is keyOf.
+    static ShortKey keyOfWords(const std::uint8_t* bytes, std::size_t length)
+    {
+        if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+            return keyOf(bytes, length);
+        return {word(bytes) & H264SlotMixesWords::kMasks.head[length],
+                word(bytes + 8) & H264SlotMixesWords::kMasks.tail[length]};
+    }
+
+    // The length goes into the top bits, those a table takes, without a product of its own.
+    std::size_t shortSlot(const ShortKey& key, std::size_t length) const
+    {
+        return static_cast<std::size_t>(((key.head * m_head ^ key.tail * m_tail) + (std::uint64_t{length} << 54)) >>
                                         (64 - kTableBits));
     }
 
-    // shortSlot for the length bytes at bytes (1 to kLongestShort), reading no others.
+    // The slot of the length bytes at bytes (1 to kLongestShort), reading no others.
     std::size_t shortSlotOf(const std::uint8_t* bytes, std::size_t length) const
     {
-        std::uint64_t head = 0, tail = 0;
-        std::memcpy(&head, bytes, length < 8 ? length : 8);
-        if (length > 8)
-            std::memcpy(&tail, bytes + length - 8, 8);
-        return shortSlot(head, tail, length);
+        return shortSlot(keyOf(bytes, length), length);
     }
 
     // A longer set (more than kLongestShort bytes): every byte counts, so sets that share all but

@@ -470,6 +470,52 @@ TEST(H264DeclaredPicture, SetsThatCrowdOneSlotAreEachTheirOwn)
     }
 }
 
+// The key made of two whole words is the key of the set's own bytes, whatever lies past them: for
+// every short length, bytes at random, all zero, all 0xFF and start codes, with the same kinds of
+// bytes (or their opposite) past the set.
+TEST(H264SlotMixes, WordKeysAreTheKeysOfTheSetsOwnBytes)
+{
+    struct Row {
+        const char* name;
+        std::uint8_t (*byte)(std::mt19937& random, std::size_t at);
+    };
+    const Row rows[] = {
+        {"Random", [](std::mt19937& random, std::size_t) { return static_cast<std::uint8_t>(random()); }},
+        {"Zeros", [](std::mt19937&, std::size_t) { return std::uint8_t{0}; }},
+        {"Ones", [](std::mt19937&, std::size_t) { return std::uint8_t{0xFF}; }},
+        {"StartCodes", [](std::mt19937&, std::size_t at) { return static_cast<std::uint8_t>(at % 3 == 2 ? 1 : 0); }},
+    };
+    std::mt19937 random(29);
+    const H264SlotMixes first, drawn = H264SlotMixes::drawn();
+    for (const Row& set : rows) {
+        for (const Row& past : rows) {
+            SCOPED_TRACE(std::string(set.name) + " then " + past.name);
+            for (std::size_t length = 1; length <= H264SlotMixes::kLongestShort; ++length) {
+                std::vector<std::uint8_t> bytes(H264SlotMixes::kLongestShort);
+                for (std::size_t at = 0; at < bytes.size(); ++at)
+                    bytes[at] = at < length ? set.byte(random, at) : past.byte(random, at);
+                const H264SlotMixes::ShortKey words = H264SlotMixes::keyOfWords(bytes.data(), length);
+                const H264SlotMixes::ShortKey own = H264SlotMixes::keyOf(bytes.data(), length);
+                EXPECT_EQ(words.head, own.head) << length;
+                EXPECT_EQ(words.tail, own.tail) << length;
+                EXPECT_EQ(first.shortSlot(words, length), first.shortSlotOf(bytes.data(), length)) << length;
+                EXPECT_EQ(drawn.shortSlot(words, length), drawn.shortSlotOf(bytes.data(), length)) << length;
+                // Every byte of the set is in its key, none past it.
+                std::vector<std::uint8_t> changed = bytes;
+                changed[random() % length] ^= 0x40;
+                const H264SlotMixes::ShortKey other = H264SlotMixes::keyOfWords(changed.data(), length);
+                EXPECT_TRUE(other.head != own.head || other.tail != own.tail) << length;
+                if (length < H264SlotMixes::kLongestShort) {
+                    changed = bytes;
+                    changed[length + random() % (H264SlotMixes::kLongestShort - length)] ^= 0x40;
+                    const H264SlotMixes::ShortKey same = H264SlotMixes::keyOfWords(changed.data(), length);
+                    EXPECT_TRUE(same.head == own.head && same.tail == own.tail) << length;
+                }
+            }
+        }
+    }
+}
+
 // Drawn mixes take sets that crowd one slot of the first ones apart.
 TEST(H264SlotMixes, DrawnMixesSpreadSetsThatCrowdTheFirst)
 {
