@@ -96,9 +96,9 @@ struct SetView {
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
     static constexpr std::size_t kSlots = std::size_t(1) << H264SlotMixes::kTableBits;
-    // How far past its own slot a set may lie before the table is mixed anew: so few slots are
-    // taken that a set is nearly always found in its own, and a look-up never walks further.
-    static constexpr std::size_t kFarthest = 4;
+    // A set that does not lie in its own slot has the table mixed anew, a few times at most: so
+    // few slots are taken that most draws put every set in its own, where the walk's look-up finds
+    // it without a step past it.
     static constexpr int kRedraws = 8;
     struct Entry {
         SetView set;
@@ -136,6 +136,7 @@ struct UnitSets {
         count = 0;
     }
 
+    // Out of line: the walk asks only for the sets its guesses missed, and stays small without it.
     __attribute__((noinline)) Entry* find(const std::uint8_t* bytes, std::size_t length)
     {
         if (length == 0)
@@ -170,8 +171,7 @@ struct UnitSets {
 
     // Whether findShort finds the set, with the set's own slot looked at in place and those past
     // it out of line: nearly every set lies in its own, and the walk that asks set after set keeps
-    // its few values in registers.
-    // The table's mixes are the caller's copy, which a loop keeps in registers.
+    // its few values (the table's mixes among them, the caller's copy) in registers.
     bool holdsShort(const std::uint8_t* bytes, std::size_t length, const H264SlotMixes& tableMixes) const
     {
         const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
@@ -186,15 +186,16 @@ struct UnitSets {
         entries[count] = {set, code, 0};
         ++count;
         if (!place(count - 1)) {
-            // Sets that crowd one slot are a sender's making: the table is mixed anew until they
-            // go apart, which a few draws do; past them it stays correct, only slower.
+            // Sets that crowd one slot are a sender's making or chance: the table is mixed anew
+            // until they go apart, which a draw or two does; past the draws it stays correct,
+            // only slower.
             for (int draw = 0; draw < kRedraws; ++draw) {
                 clearSlots();
                 mixes = H264SlotMixes::drawn();
-                bool near = true;
+                bool own = true;
                 for (std::size_t i = 0; i < count; ++i)
-                    near = place(i) && near;
-                if (near)
+                    own = place(i) && own;
+                if (own)
                     break;
             }
         }
@@ -222,7 +223,7 @@ private:
         }
     }
 
-    // Puts entry i in its table: whether it lies at most kFarthest past its own slot.
+    // Puts entry i in its table: whether it lies in its own slot.
     bool place(std::size_t i)
     {
         Entry& entry = entries[i];
@@ -243,7 +244,7 @@ private:
             byHash[slot] = static_cast<std::uint8_t>(i + 1);
             entry.slot = slot;
         }
-        return distance <= kFarthest;
+        return distance == 0;
     }
 };
 
