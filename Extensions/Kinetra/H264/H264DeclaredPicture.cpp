@@ -180,6 +180,13 @@ struct UnitSets {
         return own.holds(key, length) || (own.length != 0 && holdsPast(slot, key, length));
     }
 
+    // Whether the set lies in its own slot, which holdsShort looks at first.
+    bool ownHolds(const std::uint8_t* bytes, std::size_t length, const H264SlotMixes& tableMixes) const
+    {
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        return shortSlots[tableMixes.shortSlot(key, length)].holds(key, length);
+    }
+
     // The entry's set, which stays where it is until clear. The set is none of the unit's yet.
     const SetView* add(const SetView& set, std::size_t code)
     {
@@ -366,10 +373,26 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
         // most 63) finds it without a branch on where it lies.
         const std::uint64_t low = codes >> 3 | ahead.codes << 61, high = ahead.codes >> 3 << 1;
         const std::uint64_t blockTyped = typed;
+        const auto lengthAt = [&](std::size_t offset) {
+            return static_cast<std::size_t>(__builtin_ctzll((low >> offset | high << (63 - offset)) | kTooFar));
+        };
+        // Two sets a step, each looked for in its own slot with one branch for both: the table
+        // puts nearly every set there, and the other cases go one set at a time.
+        while ((typed & (typed - 1)) != 0) {
+            const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(typed));
+            const std::uint64_t rest = typed & (typed - 1);
+            const std::size_t second = static_cast<std::size_t>(__builtin_ctzll(rest));
+            const std::size_t firstLength = lengthAt(first), secondLength = lengthAt(second);
+            if ((firstLength - 1 >= kShortSet) | (secondLength - 1 >= kShortSet) ||
+                !(unsigned{sets.ownHolds(data + block + first + 3, firstLength, mixes)} &
+                  unsigned{sets.ownHolds(data + block + second + 3, secondLength, mixes)}))
+                break;
+            passed = block + second;
+            typed = rest & (rest - 1);
+        }
         for (; typed != 0; typed &= typed - 1) {
             const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
-            const std::uint64_t later = low >> offset | high << (63 - offset);
-            const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later | kTooFar));
+            const std::size_t length = lengthAt(offset);
             if (length - 1 >= kShortSet)
                 break;
             if (!sets.holdsShort(data + block + offset + 3, length, mixes))

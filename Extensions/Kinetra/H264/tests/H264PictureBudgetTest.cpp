@@ -446,11 +446,11 @@ TEST(H264DeclaredPicture, SetsThatCrowdOneSlotAreEachTheirOwn)
             const std::size_t different = round < 4 ? sets.size() - 2 : sets.size();
             for (std::size_t i = 0; i < 1200; ++i) {
                 const std::size_t which = row.atRandom ? random() % different : i % different;
-                unit = join({unit, sets[which]});
+                unit.insert(unit.end(), sets[which].begin(), sets[which].end());
                 if (row.atRandom)
-                    unit.push_back(0), unit.push_back(0), unit.push_back(1), unit.push_back(0x21);
+                    unit.insert(unit.end(), {0, 0, 1, 0x21});
                 else
-                    unit = join({unit, delimiter});
+                    unit.insert(unit.end(), delimiter.begin(), delimiter.end());
             }
             // A copy with its last bit changed, somewhere past the walk's first guesses.
             if (round % 2 == 1) {
