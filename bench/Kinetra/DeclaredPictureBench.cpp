@@ -4,6 +4,7 @@
 // say how many copies of itself each unit's check costs, and the worst.
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264SlotMixes.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
 #include "Extensions/Kinetra/H264/testing/SpsWriter.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +85,31 @@ std::vector<std::vector<std::uint8_t>> thirtyTwoSets()
         sets.push_back(H264Testing::setOf(shape));
     }
     return sets;
+}
+
+// As many different High sets as a decoder keeps that all take one slot of the check's table as
+// it starts (H264SlotMixes), sizes apart: a sender who knows the table's first mixes crowds it so.
+std::vector<std::vector<std::uint8_t>> thirtyTwoSetsInOneSlot()
+{
+    std::map<std::size_t, std::vector<std::vector<std::uint8_t>>> bySlot;
+    const H264SlotMixes first;
+    for (std::uint32_t width = 2;; ++width) {
+        for (std::uint32_t height = 1; height <= 120; ++height) {
+            H264Testing::SetShape shape;
+            shape.profile = 100;
+            shape.widthInMbs = width;
+            shape.heightInMbs = height;
+            std::vector<std::uint8_t> set = H264Testing::setOf(shape);
+            // Behind its start code.
+            const std::size_t length = set.size() - 3;
+            if (length > H264SlotMixes::kLongestShort)
+                continue;
+            auto& crowd = bySlot[first.shortSlotOf(set.data() + 3, length)];
+            crowd.push_back(std::move(set));
+            if (crowd.size() == H264DeclaredPicture::kMaxSetsRead)
+                return crowd;
+        }
+    }
 }
 
 // The sets in an order drawn at random (the same each run), each copy followed by the unit after
@@ -193,6 +220,7 @@ std::vector<Unit> units()
          repeated(H264Testing::join({H264Testing::baselineSet(), {0, 0, 1, 9, 0x10}}))},
         {"hostile_32SetsAtRandomAndVaryingDelimiters", setsInRandomOrder(thirtyTwoSets(), true)},
         {"hostile_32SetsAtRandomBehindOneByteUnits", setsInRandomOrder(thirtyTwoSets(), false)},
+        {"hostile_32SetsInOneSlotAtRandomBehindOneByteUnits", setsInRandomOrder(thirtyTwoSetsInOneSlot(), false)},
         {"hostile_32SetsAtRandomThenShortestSetRepeated",
          randomThenRepeated(thirtyTwoSets(), H264Testing::baselineSet())},
     };

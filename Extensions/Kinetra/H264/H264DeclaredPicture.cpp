@@ -4,6 +4,8 @@
 #include "H264Parser.h"
 #include "H264RepeatScan.h"
 #include "H264SetMatch.h"
+#include "H264SetMatchAvx2.h"
+#include "H264SlotMixes.h"
 #include "H264StartCodeScan.h"
 #include "H264StartCodeScanAvx2.h"
 
@@ -90,159 +92,166 @@ struct SetView {
     }
 };
 
-constexpr std::uint64_t kMixes[] = {0x9E3779B97F4A7C15ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-                                    0x87C37B91114253D5ull, 0x4CF5AD432745937Full, 0xD6E8FEB86659FD93ull};
-
-// A set of at most 16 bytes as two words: its first eight bytes (those it has, the rest zero) and
-// its last eight when it is longer than eight.
-inline std::uint64_t shortSetHash(std::uint64_t head, std::uint64_t tail, std::size_t length)
-{
-    // The length goes into the top bits, those a table takes, without a product of its own.
-    return (head * kMixes[1] ^ tail * kMixes[2]) + (std::uint64_t{length} << 54);
-}
-
-inline std::size_t slotOfHash(std::uint64_t hash, unsigned bits)
-{
-    hash = (hash ^ (hash >> 32)) * kMixes[5];
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) >> (64 - bits));
-}
-
-// The first length bytes at bytes (at most 8) in a word whose other bytes are zero.
-inline std::uint64_t headWord(const std::uint8_t* bytes, std::size_t length)
-{
-    std::uint64_t head = 0;
-    std::memcpy(&head, bytes, std::min<std::size_t>(length, 8));
-    return head;
-}
-
-// Which slot of a table of 2^bits a set's bytes go to: every byte counts, so sets that share all
-// but their last bytes still go apart. A set of up to 32 bytes is taken as words that may overlap,
-// each mixed on its own, so that the words do not wait for each other.
-std::size_t slotOf(const std::uint8_t* bytes, std::size_t length, unsigned bits)
-{
-    // A short set's words are mixed enough for the table in the top bits of their sum of products,
-    // and the lean walk takes a step fewer.
-    if (length <= 16)
-        return static_cast<std::size_t>(
-            shortSetHash(headWord(bytes, length), length > 8 ? word(bytes + length - 8) : 0, length) >> (64 - bits));
-    std::uint64_t hash = (length + 1) * kMixes[0];
-    if (length <= 32) {
-        hash ^= word(bytes) * kMixes[1] ^ word(bytes + 8) * kMixes[2] ^ word(bytes + length - 16) * kMixes[3] ^
-                word(bytes + length - 8) * kMixes[4];
-    } else {
-        // Whole words, the last one overlapping the one before it.
-        for (std::size_t at = 0; at + 8 < length; at += 8)
-            hash = (hash ^ word(bytes + at)) * kMixes[1];
-        hash = (hash ^ word(bytes + length - 8)) * kMixes[2];
-    }
-    return slotOfHash(hash, bits);
-}
-
-// For a short set of each length (1 to 16): which bytes of its first word are its own, where its
-// last word begins and whether it has one.
-struct ShortShape {
-    std::uint64_t headMask;
-    std::uint64_t tailMask;
-    std::size_t tailAt;
-};
-
-struct ShortShapes {
-    ShortShape of[H264SetMatch::kLongestSet + 1];
-
-    constexpr ShortShapes() : of()
-    {
-        for (std::size_t length = 1; length <= H264SetMatch::kLongestSet; ++length)
-            of[length] = {~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(length, 8))),
-                          length > 8 ? ~std::uint64_t{0} : 0, std::max<std::size_t>(length, 8) - 8};
-    }
-};
-
-constexpr ShortShapes kShortShapes;
-
 // The different sets one unit has asked to be read, in the unit's own bytes, with what each
 // costs: a unit that goes back and forth between sets reads each once and counts it once.
 struct UnitSets {
-    static constexpr unsigned kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << H264SlotMixes::kTableBits;
+    // A set that does not lie in its own slot has the table mixed anew, a few times at most: so
+    // few slots are taken that most draws put every set in its own, where the walk's look-up finds
+    // it without a step past it.
+    static constexpr int kRedraws = 8;
     struct Entry {
         SetView set;
         // The start code of its latest copy in the unit.
         std::size_t latestCode;
+        // Its slot in the short sets' table or, longer than a short set, in the long ones'.
         std::size_t slot;
     };
-    // A set of at most 16 bytes as findShort compares it, without going to its bytes: its first
-    // eight bytes (zero past its length) and, longer than eight, its last eight. Apart from the
-    // entries and under the entry's slot number (its index plus one), so that a look-up reaches it
-    // with a shift alone.
-    struct alignas(32) ShortKey {
+    // A set of at most 16 bytes as findShort compares it, in its slot itself (H264SlotMixes'
+    // key); length 0 when free.
+    struct alignas(32) ShortSlot {
         std::uint64_t head;
         std::uint64_t tail;
-        std::size_t length;
+        std::uint32_t length;
+        std::uint32_t index;
+
+        bool holds(const H264SlotMixes::ShortKey& key, std::size_t size) const
+        {
+            return ((head ^ key.head) | (tail ^ key.tail) | (length ^ size)) == 0;
+        }
     };
     Entry entries[H264DeclaredPicture::kMaxSetsRead];
-    ShortKey shortKeys[H264DeclaredPicture::kMaxSetsRead + 1] = {};
     std::size_t count = 0;
-    // Each slot the entry index plus one, 0 when free; so few are taken that a set is nearly always
-    // found in its own slot, at a cost that does not depend on which set it is.
-    std::uint8_t byHash[std::size_t(1) << kSlotBits] = {};
+    H264SlotMixes mixes;
+    ShortSlot shortSlots[kSlots] = {};
+    // The longer sets: each slot the entry index plus one, 0 when free.
+    std::uint8_t byHash[kSlots] = {};
+
+    static bool isShort(std::size_t length) { return length <= H264SetMatch::kLongestSet; }
+    static std::size_t nextSlot(std::size_t slot) { return (slot + 1) & (kSlots - 1); }
 
     void clear()
     {
-        for (std::size_t i = 0; i < count; ++i)
-            byHash[entries[i].slot] = 0;
+        clearSlots();
         count = 0;
     }
 
-    // The slot that holds the set of these bytes, or the free one where it would go.
-    std::size_t slotFor(const std::uint8_t* bytes, std::size_t length) const
+    // Out of line: the walk asks only for the sets its guesses missed, and stays small without it.
+    __attribute__((noinline)) Entry* find(const std::uint8_t* bytes, std::size_t length)
     {
-        std::size_t slot = slotOf(bytes, length, kSlotBits);
-        while (byHash[slot] != 0 && !entries[byHash[slot] - 1].set.holds(bytes, length))
-            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
-        return slot;
-    }
-
-    Entry* find(const std::uint8_t* bytes, std::size_t length)
-    {
-        const std::uint8_t index = byHash[slotFor(bytes, length)];
-        return index == 0 ? nullptr : &entries[index - 1];
-    }
-
-    // find for a set of 1 to 16 bytes whose first eight bytes may all be read, whatever its length:
-    // its words are loaded whole, without a call, and compared with the entries' own.
-    const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
-    {
-        // Without a branch on the length, which differs from set to set: the first word keeps the
-        // set's own bytes alone, and the last word is loaded from the set's bytes in any case (its
-        // first eight when it has no more) and dropped when the set is no longer than eight.
-        // Each length's masks and where its last word lies are looked up, not worked out.
-        const ShortShape& shape = kShortShapes.of[length];
-        std::uint64_t head;
-        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            head = word(bytes) & shape.headMask;
-        else
-            head = headWord(bytes, length);
-        const std::uint64_t tail = word(bytes + shape.tailAt) & shape.tailMask;
-        std::size_t slot = static_cast<std::size_t>(shortSetHash(head, tail, length) >> (64 - kSlotBits));
-        for (std::size_t index = byHash[slot]; index != 0; index = byHash[slot]) {
-            const ShortKey& key = shortKeys[index];
-            if (((key.head ^ head) | (key.tail ^ tail) | (key.length ^ length)) == 0)
-                return &entries[index - 1].set;
-            slot = (slot + 1) & ((std::size_t(1) << kSlotBits) - 1);
+        if (length == 0)
+            return nullptr;
+        if (isShort(length)) {
+            const H264SlotMixes::ShortKey key = H264SlotMixes::keyOf(bytes, length);
+            for (std::size_t slot = mixes.shortSlot(key, length); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+                if (shortSlots[slot].holds(key, length))
+                    return &entries[shortSlots[slot].index];
+            }
+            return nullptr;
+        }
+        for (std::size_t slot = mixes.longSlot(bytes, length); byHash[slot] != 0; slot = nextSlot(slot)) {
+            if (entries[byHash[slot] - 1].set.holds(bytes, length))
+                return &entries[byHash[slot] - 1];
         }
         return nullptr;
     }
 
-    // The entry's set, which stays where it is until clear.
+    // find for a set of 1 to 16 bytes whose first 16 bytes may all be read, whatever its length:
+    // its words are loaded whole, without a call or a branch on the length, which differs from set
+    // to set.
+    const SetView* findShort(const std::uint8_t* bytes, std::size_t length) const
+    {
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        for (std::size_t slot = mixes.shortSlot(key, length); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+            if (shortSlots[slot].holds(key, length))
+                return &entries[shortSlots[slot].index].set;
+        }
+        return nullptr;
+    }
+
+    // Whether findShort finds the set, with the set's own slot looked at in place and those past
+    // it out of line: nearly every set lies in its own, and the walk that asks set after set keeps
+    // its few values (the table's mixes among them, the caller's copy) in registers.
+    bool holdsShort(const std::uint8_t* bytes, std::size_t length, const H264SlotMixes& tableMixes) const
+    {
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        const std::size_t slot = tableMixes.shortSlot(key, length);
+        const ShortSlot& own = shortSlots[slot];
+        return own.holds(key, length) || (own.length != 0 && holdsPast(slot, key, length));
+    }
+
+    // Whether the set lies in its own slot, which holdsShort looks at first.
+    bool ownHolds(const std::uint8_t* bytes, std::size_t length, const H264SlotMixes& tableMixes) const
+    {
+        const H264SlotMixes::ShortKey key = H264SlotMixes::keyOfWords(bytes, length);
+        return shortSlots[tableMixes.shortSlot(key, length)].holds(key, length);
+    }
+
+    // The entry's set, which stays where it is until clear. The set is none of the unit's yet.
     const SetView* add(const SetView& set, std::size_t code)
     {
-        const std::size_t slot = slotFor(set.bytes, set.length);
-        byHash[slot] = static_cast<std::uint8_t>(count + 1);
-        const bool isShort = set.length <= H264SetMatch::kLongestSet;
-        entries[count] = {set, code, slot};
-        // A longer set keeps a length no short one has.
-        shortKeys[count + 1] = {isShort ? headWord(set.bytes, set.length) : 0,
-                                isShort && set.length > 8 ? word(set.bytes + set.length - 8) : 0, set.length};
-        return &entries[count++].set;
+        entries[count] = {set, code, 0};
+        ++count;
+        if (!place(count - 1)) {
+            // Sets that crowd one slot are a sender's making or chance: the table is mixed anew
+            // until they go apart, which a draw or two does; past the draws it stays correct,
+            // only slower.
+            for (int draw = 0; draw < kRedraws; ++draw) {
+                clearSlots();
+                mixes = H264SlotMixes::drawn();
+                bool own = true;
+                for (std::size_t i = 0; i < count; ++i)
+                    own = place(i) && own;
+                if (own)
+                    break;
+            }
+        }
+        return &entries[count - 1].set;
+    }
+
+private:
+    __attribute__((noinline)) bool holdsPast(std::size_t slot, const H264SlotMixes::ShortKey& key,
+                                             std::size_t length) const
+    {
+        for (slot = nextSlot(slot); shortSlots[slot].length != 0; slot = nextSlot(slot)) {
+            if (shortSlots[slot].holds(key, length))
+                return true;
+        }
+        return false;
+    }
+
+    void clearSlots()
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (isShort(entries[i].set.length))
+                shortSlots[entries[i].slot].length = 0;
+            else
+                byHash[entries[i].slot] = 0;
+        }
+    }
+
+    // Puts entry i in its table: whether it lies in its own slot.
+    bool place(std::size_t i)
+    {
+        Entry& entry = entries[i];
+        const std::uint8_t* const bytes = entry.set.bytes;
+        const std::size_t length = entry.set.length;
+        std::size_t distance = 0;
+        if (isShort(length)) {
+            const H264SlotMixes::ShortKey key = H264SlotMixes::keyOf(bytes, length);
+            std::size_t slot = mixes.shortSlot(key, length);
+            for (; shortSlots[slot].length != 0; slot = nextSlot(slot))
+                ++distance;
+            shortSlots[slot] = {key.head, key.tail, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
+            entry.slot = slot;
+        } else {
+            std::size_t slot = mixes.longSlot(bytes, length);
+            for (; byHash[slot] != 0; slot = nextSlot(slot))
+                ++distance;
+            byHash[slot] = static_cast<std::uint8_t>(i + 1);
+            entry.slot = slot;
+        }
+        return distance == 0;
     }
 };
 
@@ -351,6 +360,7 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
     constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
     const std::uint8_t* const data = pass.data;
     const UnitSets& sets = pass.sets;
+    const H264SlotMixes mixes = sets.mixes;
     std::size_t block = pass.block, passed = kNoSet;
     std::uint64_t typed = pass.typed, codes = pass.codes;
     // The bits past a set's end in the pair of blocks: a set that goes on past them is taken as
@@ -363,13 +373,29 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
         // most 63) finds it without a branch on where it lies.
         const std::uint64_t low = codes >> 3 | ahead.codes << 61, high = ahead.codes >> 3 << 1;
         const std::uint64_t blockTyped = typed;
+        const auto lengthAt = [&](std::size_t offset) {
+            return static_cast<std::size_t>(__builtin_ctzll((low >> offset | high << (63 - offset)) | kTooFar));
+        };
+        // Two sets a step, each looked for in its own slot with one branch for both: the table
+        // puts nearly every set there, and the other cases go one set at a time.
+        while ((typed & (typed - 1)) != 0) {
+            const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(typed));
+            const std::uint64_t rest = typed & (typed - 1);
+            const std::size_t second = static_cast<std::size_t>(__builtin_ctzll(rest));
+            const std::size_t firstLength = lengthAt(first), secondLength = lengthAt(second);
+            if ((firstLength - 1 >= kShortSet) | (secondLength - 1 >= kShortSet) ||
+                !(unsigned{sets.ownHolds(data + block + first + 3, firstLength, mixes)} &
+                  unsigned{sets.ownHolds(data + block + second + 3, secondLength, mixes)}))
+                break;
+            passed = block + second;
+            typed = rest & (rest - 1);
+        }
         for (; typed != 0; typed &= typed - 1) {
             const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(typed));
-            const std::uint64_t later = low >> offset | high << (63 - offset);
-            const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(later | kTooFar));
+            const std::size_t length = lengthAt(offset);
             if (length - 1 >= kShortSet)
                 break;
-            if (sets.findShort(data + block + offset + 3, length) == nullptr)
+            if (!sets.holdsShort(data + block + offset + 3, length, mixes))
                 break;
             // Only the code is kept: the last set's end and entry are found again once, at the end.
             passed = block + offset;
@@ -500,6 +526,10 @@ std::uint64_t H264DeclaredPicture::bytesHeld() const
 
 namespace {
 
+struct SetWalk;
+using PassForm = std::uint64_t (*)(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes);
+PassForm widestPassForm();
+
 // One unit's walk: the sets' start codes and the code after each set.
 struct SetWalk {
     SetWalk(const std::uint8_t* data, std::size_t size, UnitSets& unitSets, const LastSet& last)
@@ -515,6 +545,7 @@ struct SetWalk {
     const H264SetMatch::Form match = H264SetMatch::widestForm();
     const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     const LeanForm leanForm = widestLeanForm();
+    const PassForm passForm = widestPassForm();
     RepeatTries leanTries;
     // The thread's kept set.
     SetView kept;
@@ -772,8 +803,10 @@ struct SetWalk {
     // of the last set or, when both are short, of the one before it, followed by a code; each
     // set's copies found at once. Then the block's last set becomes the last one, and code and
     // after are its code and where it ends.
+    template <typename Match>
     __attribute__((always_inline)) bool blockOfCopies(std::size_t block, std::uint64_t typed, std::uint64_t codes,
-                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after)
+                                                      ShortPatterns& patterns, std::size_t& code, std::size_t& after,
+                                                      Match match)
     {
         if (!isShort(last) || block + kBlockWithShortSet > end)
             return false;
@@ -814,6 +847,16 @@ struct SetWalk {
     {
         if (lean)
             return leanPass(at, next, codes);
+        return passForm(*this, at, next, codes);
+    }
+
+    // passCopies' walk with the scan and the match it is given, for each instruction set it is
+    // built for: a block of copies of two sets costs its scan and two matches, so that a call for
+    // each would cost a good part of it.
+    template <typename Scan, typename Match>
+    __attribute__((always_inline)) std::uint64_t passCopiesWith(std::size_t at, std::uint64_t next, std::uint64_t codes,
+                                                                Scan scan, Match match)
+    {
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
         ShortPatterns patterns;
@@ -822,7 +865,7 @@ struct SetWalk {
         bool changing = false;
         for (;;) {
             std::size_t length = last->length;
-            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after))
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match))
                 typed = 0;
             while (typed != 0) {
                 if (!changing) {
@@ -953,6 +996,40 @@ struct SetWalk {
     }
 };
 
+std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes)
+{
+    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match);
+}
+
+#if defined(__x86_64__)
+
+// With the AVX2 scan and match in the loop itself.
+__attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
+                                                                  std::uint64_t codes)
+{
+    return walk.passCopiesWith(
+        at, next, codes, [](const std::uint8_t* block, std::uint8_t type) __attribute__((target("avx2"))) {
+            return H264StartCodeScanAvx2::block(block, type);
+        },
+        [](const std::uint8_t* block, const H264SetMatch::Set& set)
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); });
+}
+
+PassForm widestPassForm()
+{
+    static const bool wide =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return wide ? &widestPass : &plainPass;
+}
+
+#else
+
+PassForm widestPassForm()
+{
+    return &plainPass;
+}
+
+#endif
 } // namespace
 
 H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)

@@ -1,4 +1,5 @@
 #include "H264SetMatch.h"
+#include "H264SetMatchAvx2.h"
 
 #include <cassert>
 #include <cstring>
@@ -47,16 +48,7 @@ std::uint64_t bestMatches(const std::uint8_t* block, const H264SetMatch::Set& se
 // bestMatches' steps on 32 positions a lane; only run where the processor reports AVX2.
 __attribute__((target("avx2"))) std::uint64_t wideMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
 {
-    __m256i low = _mm256_set1_epi8(-1), high = low;
-    for (std::size_t k = 0; k < set.length; ++k) {
-        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
-        const __m256i lowBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
-        const __m256i highBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k));
-        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(lowBytes, wanted));
-        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(highBytes, wanted));
-    }
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    return H264SetMatchAvx2::block(block, set);
 }
 
 H264SetMatch::Form widestMatches()

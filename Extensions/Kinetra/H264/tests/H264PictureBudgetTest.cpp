@@ -3,6 +3,7 @@
 #include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/H264SetMatch.h"
+#include "Extensions/Kinetra/H264/H264SlotMixes.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
@@ -391,6 +392,147 @@ TEST(H264DeclaredPicture, SetsThatComeBackCountOnceTowardsTheLimit)
                   *plainWalk(comeBack, comeBack.size()))
             << round;
     }
+}
+
+// High sets, sizes apart, that all take one slot of the picture check's table as it starts (as a
+// sender who knows its first mixes makes them), or as many that go where they fall.
+std::vector<std::vector<std::uint8_t>> setsOfOneSlot(std::size_t count, bool crowded)
+{
+    std::vector<std::vector<std::vector<std::uint8_t>>> bySlot(std::size_t(1) << H264SlotMixes::kTableBits);
+    std::vector<std::vector<std::uint8_t>> spread;
+    const H264SlotMixes first;
+    for (std::uint32_t width = 2;; ++width) {
+        for (std::uint32_t height = 1; height <= 120; ++height) {
+            SetShape shape = shaped(100);
+            shape.widthInMbs = width;
+            shape.heightInMbs = height;
+            std::vector<std::uint8_t> set = setOf(shape);
+            if (set.size() - 3 > H264SlotMixes::kLongestShort)
+                continue;
+            std::vector<std::vector<std::uint8_t>>& sets =
+                crowded ? bySlot[first.shortSlotOf(set.data() + 3, set.size() - 3)] : spread;
+            sets.push_back(std::move(set));
+            if (sets.size() == count)
+                return sets;
+        }
+    }
+}
+
+// Sets made to crowd one slot of the table are each found as the set they are, however the unit
+// goes from one to another: whatever the table's mixes become, the check finds what the plain
+// walk finds, copies with a bit changed are read as other sets, and a 33rd set is refused.
+TEST(H264DeclaredPicture, SetsThatCrowdOneSlotAreEachTheirOwn)
+{
+    struct Row {
+        const char* name;
+        bool crowded;
+        // Behind one-byte units at random (the walk's own look-ups), or in turn behind delimiters.
+        bool atRandom;
+    };
+    const Row rows[] = {
+        {"CrowdedAtRandom", true, true},
+        {"CrowdedInTurn", true, false},
+        {"SpreadAtRandom", false, true},
+    };
+    const std::vector<std::uint8_t> delimiter = BitWriter().bits(0x10, 3).unit(0, 9);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::vector<std::uint8_t>> sets =
+            setsOfOneSlot(H264DeclaredPicture::kMaxSetsRead + 1, row.crowded);
+        std::mt19937 random(23);
+        for (int round = 0; round < 6; ++round) {
+            std::vector<std::uint8_t> unit;
+            // A changed copy is one more different set: 31 and it, or all 33.
+            const std::size_t different = round < 4 ? sets.size() - 2 : sets.size();
+            for (std::size_t i = 0; i < 1200; ++i) {
+                const std::size_t which = row.atRandom ? random() % different : i % different;
+                unit.insert(unit.end(), sets[which].begin(), sets[which].end());
+                if (row.atRandom)
+                    unit.insert(unit.end(), {0, 0, 1, 0x21});
+                else
+                    unit.insert(unit.end(), delimiter.begin(), delimiter.end());
+            }
+            // A copy with its last bit changed, somewhere past the walk's first guesses.
+            if (round % 2 == 1) {
+                std::size_t code = unit.size() / 2 + random() % (unit.size() / 4);
+                while (!(unit[code] == 0 && unit[code + 1] == 0 && unit[code + 2] == 1 && unit[code + 3] == 0x67))
+                    ++code;
+                std::size_t end = code + 3;
+                while (!(unit[end] == 0 && unit[end + 1] == 0 && unit[end + 2] == 1))
+                    ++end;
+                unit[end - 1] ^= 0x02;
+            }
+            if (different > H264DeclaredPicture::kMaxSetsRead)
+                EXPECT_THROW(H264DeclaredPicture::largestIn(unit, unit.size()), H264ParseError) << round;
+            else
+                expectReadAsAPlainWalk(unit, unit.size(), round);
+        }
+    }
+}
+
+// The key made of two whole words is the key of the set's own bytes, whatever lies past them: for
+// every short length, bytes at random, all zero, all 0xFF and start codes, with the same kinds of
+// bytes (or their opposite) past the set.
+TEST(H264SlotMixes, WordKeysAreTheKeysOfTheSetsOwnBytes)
+{
+    struct Row {
+        const char* name;
+        std::uint8_t (*byte)(std::mt19937& random, std::size_t at);
+    };
+    const Row rows[] = {
+        {"Random", [](std::mt19937& random, std::size_t) { return static_cast<std::uint8_t>(random()); }},
+        {"Zeros", [](std::mt19937&, std::size_t) { return std::uint8_t{0}; }},
+        {"Ones", [](std::mt19937&, std::size_t) { return std::uint8_t{0xFF}; }},
+        {"StartCodes", [](std::mt19937&, std::size_t at) { return static_cast<std::uint8_t>(at % 3 == 2 ? 1 : 0); }},
+    };
+    std::mt19937 random(29);
+    const H264SlotMixes first, drawn = H264SlotMixes::drawn();
+    for (const Row& set : rows) {
+        for (const Row& past : rows) {
+            SCOPED_TRACE(std::string(set.name) + " then " + past.name);
+            for (std::size_t length = 1; length <= H264SlotMixes::kLongestShort; ++length) {
+                std::vector<std::uint8_t> bytes(H264SlotMixes::kLongestShort);
+                for (std::size_t at = 0; at < bytes.size(); ++at)
+                    bytes[at] = at < length ? set.byte(random, at) : past.byte(random, at);
+                const H264SlotMixes::ShortKey words = H264SlotMixes::keyOfWords(bytes.data(), length);
+                const H264SlotMixes::ShortKey own = H264SlotMixes::keyOf(bytes.data(), length);
+                EXPECT_EQ(words.head, own.head) << length;
+                EXPECT_EQ(words.tail, own.tail) << length;
+                EXPECT_EQ(first.shortSlot(words, length), first.shortSlotOf(bytes.data(), length)) << length;
+                EXPECT_EQ(drawn.shortSlot(words, length), drawn.shortSlotOf(bytes.data(), length)) << length;
+                // Every byte of the set is in its key, none past it.
+                std::vector<std::uint8_t> changed = bytes;
+                changed[random() % length] ^= 0x40;
+                const H264SlotMixes::ShortKey other = H264SlotMixes::keyOfWords(changed.data(), length);
+                EXPECT_TRUE(other.head != own.head || other.tail != own.tail) << length;
+                if (length < H264SlotMixes::kLongestShort) {
+                    changed = bytes;
+                    changed[length + random() % (H264SlotMixes::kLongestShort - length)] ^= 0x40;
+                    const H264SlotMixes::ShortKey same = H264SlotMixes::keyOfWords(changed.data(), length);
+                    EXPECT_TRUE(same.head == own.head && same.tail == own.tail) << length;
+                }
+            }
+        }
+    }
+}
+
+// Drawn mixes take sets that crowd one slot of the first ones apart.
+TEST(H264SlotMixes, DrawnMixesSpreadSetsThatCrowdTheFirst)
+{
+    const std::vector<std::vector<std::uint8_t>> sets = setsOfOneSlot(H264DeclaredPicture::kMaxSetsRead, true);
+    const H264SlotMixes first, drawn = H264SlotMixes::drawn();
+    std::vector<std::size_t> firstSlots, drawnSlots;
+    for (const auto& set : sets) {
+        firstSlots.push_back(first.shortSlotOf(set.data() + 3, set.size() - 3));
+        drawnSlots.push_back(drawn.shortSlotOf(set.data() + 3, set.size() - 3));
+    }
+    const auto different = [](std::vector<std::size_t> taken) {
+        std::sort(taken.begin(), taken.end());
+        return static_cast<std::size_t>(std::unique(taken.begin(), taken.end()) - taken.begin());
+    };
+    EXPECT_EQ(different(firstSlots), 1u);
+    // 32 sets in 1024 slots at random nearly always take 28 or more.
+    EXPECT_GE(different(drawnSlots), 20u);
 }
 
 // Long runs of one set behind units that keep the run from repeating (a sender's cheapest way to

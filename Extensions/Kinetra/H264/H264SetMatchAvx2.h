@@ -1,0 +1,33 @@
+#pragma once
+
+#include "H264SetMatch.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// H264SetMatch's AVX2 form, in a header so that a loop built for AVX2 itself calls it without a
+// call: only run where the processor reports AVX2 (H264SetMatch::widestForm chooses it).
+//
+// Plain functions of their bytes; any thread.
+struct H264SetMatchAvx2 {
+    // As H264SetMatch::scalarBlock: reads kBlock + set.length - 1 bytes.
+    __attribute__((target("avx2"))) static std::uint64_t block(const std::uint8_t* block, const H264SetMatch::Set& set);
+};
+
+// Each byte of the set narrows the positions still matching, 32 positions a lane.
+__attribute__((target("avx2"))) inline std::uint64_t H264SetMatchAvx2::block(const std::uint8_t* block,
+                                                                             const H264SetMatch::Set& set)
+{
+    __m256i low = _mm256_set1_epi8(-1), high = low;
+    for (std::size_t k = 0; k < set.length; ++k) {
+        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
+        const __m256i lowBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i highBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k));
+        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(lowBytes, wanted));
+        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(highBytes, wanted));
+    }
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+#endif
