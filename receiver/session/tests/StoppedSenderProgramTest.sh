@@ -177,13 +177,16 @@ menus_answer() {
     untrack "$pinger"
     longest=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' "$scratch/menu-ping.out")
     [ -z "$took" ] || fail "the Connection menu opened $took ms after its key, over 1000 ms (the longest ping ${longest:-unknown} ms)"
-    # A menu that opens late is a held user interface. On a loaded machine the key can also reach
-    # the main window as the window manager gives it the focus and before the toolkit has made it
-    # the active window: Alt+C is then a plain character for the focused field, and the menu
-    # never opens while the UI thread answers throughout. Only that case gets the key again.
+    # A menu that opens late is a held user interface. On a loaded machine a modal box's close can
+    # also leave the main window with the X focus but not active for the toolkit, which took the
+    # focus's arrival for the pointer's: Alt+C is then a plain character for the host field, and
+    # the menu never opens while the UI thread answers throughout. Only that case gets the key
+    # again, after a focus change the toolkit sees (to the root window and back).
     [ -n "$longest" ] && [ "$longest" -le 1000 ] ||
       fail "the Connection menu did not open within 1000 ms of its key and the UI thread left a ping unanswered for ${longest:-an unknown time} ms (the focus: $(xdotool getwindowfocus getwindowname 2>&1 | head -1))"
-    echo "$case: the Connection menu's key went to the window before it was active (every ping answered within $longest ms): the key again"
+    echo "$case: the Connection menu's key went to a window the toolkit had not made active (every ping answered within $longest ms): the focus anew and the key again"
+    timeout 5 xdotool windowfocus --sync "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" >/dev/null 2>&1
+    timeout 5 xdotool windowfocus --sync "$main" >/dev/null 2>&1
     bring_main
     t0=$(now_ms)
     xdotool key alt+c
