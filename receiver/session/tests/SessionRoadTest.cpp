@@ -249,6 +249,21 @@ protected:
         return lines;
     }
 
+    // Every post-authentication task started and finished, in the sequence's order, after the
+    // authentication steps.
+    static void expectEveryTaskInOrder(const LogCapture& log)
+    {
+        std::vector<std::string> expected;
+        for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
+            expected.push_back("[Connect Task] " + name + " Started");
+            expected.push_back("[Connect Task] " + name + " Finished");
+        }
+        std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
+        ASSERT_GE(setUp.size(), 10u);
+        setUp.erase(setUp.begin(), setUp.begin() + 10); // the authentication steps
+        EXPECT_EQ(setUp, expected);
+    }
+
     // The legacy video's start is recorded: the session's own operations would ask the sender.
     Receiver::PostAuthenticationHooks m_hooks;
     std::unique_ptr<ProgramExtensions> m_extensions;
@@ -586,15 +601,7 @@ TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFir
     ReceiverSession& session = makeSession();
     connectAsTheDirectorDoes(session);
 
-    std::vector<std::string> expected;
-    for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
-        expected.push_back("[Connect Task] " + name + " Started");
-        expected.push_back("[Connect Task] " + name + " Finished");
-    }
-    std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
-    ASSERT_GE(setUp.size(), 10u);
-    setUp.erase(setUp.begin(), setUp.begin() + 10); // the authentication steps
-    EXPECT_EQ(setUp, expected);
+    ASSERT_NO_FATAL_FAILURE(expectEveryTaskInOrder(log));
     EXPECT_TRUE(session.isConnected());
     EXPECT_EQ(session.getSenderId(), "scripted-sender");
     EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
@@ -1111,15 +1118,7 @@ TEST_F(SessionRoadTest, LateAnswersToTheSameCallsLeaveTheConnectWholeAndInOrder)
     ReceiverSession& session = makeSession();
     connectAsTheDirectorDoes(session);
 
-    std::vector<std::string> expected;
-    for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
-        expected.push_back("[Connect Task] " + name + " Started");
-        expected.push_back("[Connect Task] " + name + " Finished");
-    }
-    std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
-    ASSERT_GE(setUp.size(), 10u);
-    setUp.erase(setUp.begin(), setUp.begin() + 10); // the authentication steps
-    EXPECT_EQ(setUp, expected);
+    ASSERT_NO_FATAL_FAILURE(expectEveryTaskInOrder(log));
     EXPECT_TRUE(session.isConnected());
     EXPECT_EQ(*clientCalls, (std::vector<std::string>{"connect VideoClient"}));
     EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
