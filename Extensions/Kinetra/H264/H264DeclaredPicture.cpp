@@ -791,10 +791,8 @@ struct SetWalk {
         const H264SetMatch::Set& of(const SetView* set, const SetView* kept = nullptr)
         {
             for (std::size_t which = 0; which < 2; ++which) {
-                if (madeOf[which] == set) {
-                    older = which ^ 1;
+                if (madeOf[which] == set)
                     return sets[which];
-                }
             }
             const std::size_t which = madeOf[older] == kept && kept != nullptr ? older ^ 1 : older;
             older = which ^ 1;
@@ -821,28 +819,40 @@ struct SetWalk {
         // Each set but the block's last ends at a code inside the block; the last may end past it.
         const std::size_t top = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
         const std::uint64_t others = typed & ~(std::uint64_t{1} << top);
-        const bool both = patterns.both && isShort(previous);
-        H264SetMatch::Pair found;
-        if (both) {
+        if (patterns.both && isShort(previous)) {
             const H264SetMatch::Set& lastPattern = patterns.of(last);
-            found = matchPair(sets, lastPattern, patterns.of(previous, last));
-        } else {
-            found.first = match(sets, patterns.of(last));
+            const H264SetMatch::Pair found = matchPair(sets, lastPattern, patterns.of(previous, last));
+            std::uint64_t ended = found.first & codes >> (3 + last->length);
+            const SetView* topSet = (found.first >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
+            patterns.both = (others & ~ended) != 0 || topSet == nullptr;
+            ended |= found.second & codes >> (3 + previous->length);
+            if (topSet == nullptr && (found.second >> top & 1) != 0 && isCode(sets + top + previous->length))
+                topSet = previous;
+            if ((others & ~ended) != 0 || topSet == nullptr)
+                return false;
+            return passBlock(block, top, topSet, code, after);
         }
-        const std::uint64_t copies = found.first;
+        const std::uint64_t copies = match(sets, patterns.of(last));
         std::uint64_t ended = copies & codes >> (3 + last->length);
         const SetView* topSet = (copies >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
-        patterns.both = (others & ~ended) != 0 || topSet == nullptr;
-        if (patterns.both) {
+        if ((others & ~ended) != 0 || topSet == nullptr) {
             if (!isShort(previous))
                 return false;
-            const std::uint64_t otherCopies = both ? found.second : match(sets, patterns.of(previous));
+            patterns.both = true;
+            const std::uint64_t otherCopies = match(sets, patterns.of(previous, last));
             ended |= otherCopies & codes >> (3 + previous->length);
             if (topSet == nullptr && (otherCopies >> top & 1) != 0 && isCode(sets + top + previous->length))
                 topSet = previous;
             if ((others & ~ended) != 0 || topSet == nullptr)
                 return false;
         }
+        return passBlock(block, top, topSet, code, after);
+    }
+
+    // The block's sets were passed, the last of them topSet behind the code at top.
+    __attribute__((always_inline)) bool passBlock(std::size_t block, std::size_t top, const SetView* topSet,
+                                                  std::size_t& code, std::size_t& after)
+    {
         if (topSet != last)
             meet(topSet);
         code = block + top;
@@ -1019,7 +1029,8 @@ std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::
 
 #if defined(__x86_64__)
 
-// With the AVX2 scan and match in the loop itself.
+// With the AVX2 scan and match in the loop itself; the match of a pair, which only a sender going
+// back and forth between two sets takes, is called, so that the loop of one set keeps its registers.
 __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
                                                                   std::uint64_t codes)
 {
@@ -1029,8 +1040,7 @@ __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk,
         },
         [](const std::uint8_t* block, const H264SetMatch::Set& set)
             __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); },
-        [](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
-            __attribute__((target("avx2"))) { return H264SetMatchAvx2::pair(block, first, second); });
+        walk.matchPair);
 }
 
 PassForm widestPassForm()
