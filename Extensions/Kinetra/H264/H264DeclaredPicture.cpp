@@ -543,6 +543,7 @@ struct SetWalk {
     // The processor's widest kernels, looked up once a unit.
     const H264StartCodeScan::Form scan = H264StartCodeScan::widestForm();
     const H264SetMatch::Form match = H264SetMatch::widestForm();
+    const H264SetMatch::PairForm matchPair = H264SetMatch::widestPairForm();
     const H264RepeatScan::Form repeat = H264RepeatScan::widestForm();
     const LeanForm leanForm = widestLeanForm();
     const PassForm passForm = widestPassForm();
@@ -782,15 +783,19 @@ struct SetWalk {
         H264SetMatch::Set sets[2];
         const SetView* madeOf[2] = {nullptr, nullptr};
         std::size_t older = 0;
+        // Whether the last block needed both sets: a sender going back and forth between two has
+        // the block matched with both in one pass.
+        bool both = false;
 
-        const H264SetMatch::Set& of(const SetView* set)
+        // The pattern of kept, when it is one, is not made over: a pair's two stay apart.
+        const H264SetMatch::Set& of(const SetView* set, const SetView* kept = nullptr)
         {
             for (std::size_t which = 0; which < 2; ++which) {
                 if (madeOf[which] == set)
                     return sets[which];
             }
-            const std::size_t which = older;
-            older ^= 1;
+            const std::size_t which = madeOf[older] == kept && kept != nullptr ? older ^ 1 : older;
+            older = which ^ 1;
             sets[which] = H264SetMatch::of(set->bytes, set->length);
             madeOf[which] = set;
             return sets[which];
@@ -803,10 +808,10 @@ struct SetWalk {
     // of the last set or, when both are short, of the one before it, followed by a code; each
     // set's copies found at once. Then the block's last set becomes the last one, and code and
     // after are its code and where it ends.
-    template <typename Match>
+    template <typename Match, typename MatchPair>
     __attribute__((always_inline)) bool blockOfCopies(std::size_t block, std::uint64_t typed, std::uint64_t codes,
                                                       ShortPatterns& patterns, std::size_t& code, std::size_t& after,
-                                                      Match match)
+                                                      Match match, MatchPair matchPair)
     {
         if (!isShort(last) || block + kBlockWithShortSet > end)
             return false;
@@ -814,19 +819,40 @@ struct SetWalk {
         // Each set but the block's last ends at a code inside the block; the last may end past it.
         const std::size_t top = 63 - static_cast<std::size_t>(__builtin_clzll(typed));
         const std::uint64_t others = typed & ~(std::uint64_t{1} << top);
+        if (patterns.both && isShort(previous)) {
+            const H264SetMatch::Set& lastPattern = patterns.of(last);
+            const H264SetMatch::Pair found = matchPair(sets, lastPattern, patterns.of(previous, last));
+            std::uint64_t ended = found.first & codes >> (3 + last->length);
+            const SetView* topSet = (found.first >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
+            patterns.both = (others & ~ended) != 0 || topSet == nullptr;
+            ended |= found.second & codes >> (3 + previous->length);
+            if (topSet == nullptr && (found.second >> top & 1) != 0 && isCode(sets + top + previous->length))
+                topSet = previous;
+            if ((others & ~ended) != 0 || topSet == nullptr)
+                return false;
+            return passBlock(block, top, topSet, code, after);
+        }
         const std::uint64_t copies = match(sets, patterns.of(last));
         std::uint64_t ended = copies & codes >> (3 + last->length);
         const SetView* topSet = (copies >> top & 1) != 0 && isCode(sets + top + last->length) ? last : nullptr;
         if ((others & ~ended) != 0 || topSet == nullptr) {
             if (!isShort(previous))
                 return false;
-            const std::uint64_t otherCopies = match(sets, patterns.of(previous));
+            patterns.both = true;
+            const std::uint64_t otherCopies = match(sets, patterns.of(previous, last));
             ended |= otherCopies & codes >> (3 + previous->length);
             if (topSet == nullptr && (otherCopies >> top & 1) != 0 && isCode(sets + top + previous->length))
                 topSet = previous;
             if ((others & ~ended) != 0 || topSet == nullptr)
                 return false;
         }
+        return passBlock(block, top, topSet, code, after);
+    }
+
+    // The block's sets were passed, the last of them topSet behind the code at top.
+    __attribute__((always_inline)) bool passBlock(std::size_t block, std::size_t top, const SetView* topSet,
+                                                  std::size_t& code, std::size_t& after)
+    {
         if (topSet != last)
             meet(topSet);
         code = block + top;
@@ -853,9 +879,9 @@ struct SetWalk {
     // passCopies' walk with the scan and the match it is given, for each instruction set it is
     // built for: a block of copies of two sets costs its scan and two matches, so that a call for
     // each would cost a good part of it.
-    template <typename Scan, typename Match>
+    template <typename Scan, typename Match, typename MatchPair>
     __attribute__((always_inline)) std::uint64_t passCopiesWith(std::size_t at, std::uint64_t next, std::uint64_t codes,
-                                                                Scan scan, Match match)
+                                                                Scan scan, Match match, MatchPair matchPair)
     {
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
@@ -865,7 +891,7 @@ struct SetWalk {
         bool changing = false;
         for (;;) {
             std::size_t length = last->length;
-            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match))
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match, matchPair))
                 typed = 0;
             while (typed != 0) {
                 if (!changing) {
@@ -998,12 +1024,13 @@ struct SetWalk {
 
 std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes)
 {
-    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match);
+    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match, walk.matchPair);
 }
 
 #if defined(__x86_64__)
 
-// With the AVX2 scan and match in the loop itself.
+// With the AVX2 scan and match in the loop itself; the match of a pair, which only a sender going
+// back and forth between two sets takes, is called, so that the loop of one set keeps its registers.
 __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
                                                                   std::uint64_t codes)
 {
@@ -1012,7 +1039,8 @@ __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk,
             return H264StartCodeScanAvx2::block(block, type);
         },
         [](const std::uint8_t* block, const H264SetMatch::Set& set)
-            __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); });
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); },
+        walk.matchPair);
 }
 
 PassForm widestPassForm()

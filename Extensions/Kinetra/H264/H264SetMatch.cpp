@@ -34,11 +34,47 @@ std::uint64_t bestMatches(const std::uint8_t* block, const H264SetMatch::Set& se
     return bits;
 }
 
+// Both sets' matches with the bytes loaded once where both sets reach them.
+H264SetMatch::Pair bestPair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    __m128i firstLanes[4], secondLanes[4];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        firstLanes[quarter] = _mm_set1_epi8(-1);
+        secondLanes[quarter] = firstLanes[quarter];
+    }
+    const std::size_t longer = first.length > second.length ? first.length : second.length;
+    for (std::size_t k = 0; k < longer; ++k) {
+        const bool inFirst = k < first.length, inSecond = k < second.length;
+        const __m128i firstWanted = _mm_set1_epi8(static_cast<char>(first.bytes[k]));
+        const __m128i secondWanted = _mm_set1_epi8(static_cast<char>(second.bytes[k]));
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + k));
+            if (inFirst)
+                firstLanes[quarter] = _mm_and_si128(firstLanes[quarter], _mm_cmpeq_epi8(bytes, firstWanted));
+            if (inSecond)
+                secondLanes[quarter] = _mm_and_si128(secondLanes[quarter], _mm_cmpeq_epi8(bytes, secondWanted));
+        }
+    }
+    H264SetMatch::Pair found;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        found.first |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(firstLanes[quarter]))}
+                       << (16 * quarter);
+        found.second |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(secondLanes[quarter]))}
+                        << (16 * quarter);
+    }
+    return found;
+}
+
 #else
 
 std::uint64_t bestMatches(const std::uint8_t* block, const H264SetMatch::Set& set)
 {
     return H264SetMatch::scalarBlock(block, set);
+}
+
+H264SetMatch::Pair bestPair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    return H264SetMatch::scalarPair(block, first, second);
 }
 
 #endif
@@ -51,10 +87,22 @@ __attribute__((target("avx2"))) std::uint64_t wideMatches(const std::uint8_t* bl
     return H264SetMatchAvx2::block(block, set);
 }
 
+__attribute__((target("avx2"))) H264SetMatch::Pair widePair(const std::uint8_t* block, const H264SetMatch::Set& first,
+                                                            const H264SetMatch::Set& second)
+{
+    return H264SetMatchAvx2::pair(block, first, second);
+}
+
 H264SetMatch::Form widestMatches()
 {
     static const bool wide = __builtin_cpu_supports("avx2");
     return wide ? &wideMatches : &bestMatches;
+}
+
+H264SetMatch::PairForm widestPairs()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide ? &widePair : &bestPair;
 }
 
 #else
@@ -62,6 +110,11 @@ H264SetMatch::Form widestMatches()
 H264SetMatch::Form widestMatches()
 {
     return &bestMatches;
+}
+
+H264SetMatch::PairForm widestPairs()
+{
+    return &bestPair;
 }
 
 #endif
@@ -100,4 +153,27 @@ std::uint64_t H264SetMatch::widestBlock(const std::uint8_t* block, const Set& se
 H264SetMatch::Form H264SetMatch::widestForm()
 {
     return widestMatches();
+}
+
+H264SetMatch::Pair H264SetMatch::scalarPair(const std::uint8_t* block, const Set& first, const Set& second)
+{
+    Pair found;
+    found.first = scalarBlock(block, first);
+    found.second = scalarBlock(block, second);
+    return found;
+}
+
+H264SetMatch::Pair H264SetMatch::vectorPair(const std::uint8_t* block, const Set& first, const Set& second)
+{
+    return bestPair(block, first, second);
+}
+
+H264SetMatch::Pair H264SetMatch::widestPair(const std::uint8_t* block, const Set& first, const Set& second)
+{
+    return widestPairs()(block, first, second);
+}
+
+H264SetMatch::PairForm H264SetMatch::widestPairForm()
+{
+    return widestPairs();
 }

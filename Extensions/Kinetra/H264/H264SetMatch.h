@@ -30,4 +30,17 @@ struct H264SetMatch {
     // widestBlock's form for this processor, for a loop that calls it block after block.
     using Form = std::uint64_t (*)(const std::uint8_t* block, const Set& set);
     static Form widestForm();
+
+    // Where each of two sets lies in the same block, in one pass over its bytes: a block that may
+    // hold copies of either is loaded once for both. Each reads kBlock + the longer length - 1
+    // bytes from block.
+    struct Pair {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+    };
+    static Pair scalarPair(const std::uint8_t* block, const Set& first, const Set& second);
+    static Pair vectorPair(const std::uint8_t* block, const Set& first, const Set& second);
+    static Pair widestPair(const std::uint8_t* block, const Set& first, const Set& second);
+    using PairForm = Pair (*)(const std::uint8_t* block, const Set& first, const Set& second);
+    static PairForm widestPairForm();
 };

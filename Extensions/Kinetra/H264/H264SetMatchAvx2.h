@@ -12,6 +12,9 @@
 struct H264SetMatchAvx2 {
     // As H264SetMatch::scalarBlock: reads kBlock + set.length - 1 bytes.
     __attribute__((target("avx2"))) static std::uint64_t block(const std::uint8_t* block, const H264SetMatch::Set& set);
+    // As H264SetMatch::scalarPair: reads kBlock + the longer length - 1 bytes.
+    __attribute__((target("avx2"))) static H264SetMatch::Pair
+    pair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second);
 };
 
 // Each byte of the set narrows the positions still matching, 32 positions a lane.
@@ -28,6 +31,48 @@ __attribute__((target("avx2"))) inline std::uint64_t H264SetMatchAvx2::block(con
     }
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// The bytes both sets reach are loaded once and compared with each; the longer set's last bytes
+// after them.
+__attribute__((target("avx2"))) inline H264SetMatch::Pair
+H264SetMatchAvx2::pair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    __m256i firstLow = _mm256_set1_epi8(-1), firstHigh = firstLow, secondLow = firstLow, secondHigh = firstLow;
+    const std::size_t common = first.length < second.length ? first.length : second.length;
+    std::size_t k = 0;
+    for (; k < common; ++k) {
+        const __m256i lowBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        const __m256i highBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k));
+        const __m256i firstWanted = _mm256_set1_epi8(static_cast<char>(first.bytes[k]));
+        const __m256i secondWanted = _mm256_set1_epi8(static_cast<char>(second.bytes[k]));
+        firstLow = _mm256_and_si256(firstLow, _mm256_cmpeq_epi8(lowBytes, firstWanted));
+        firstHigh = _mm256_and_si256(firstHigh, _mm256_cmpeq_epi8(highBytes, firstWanted));
+        secondLow = _mm256_and_si256(secondLow, _mm256_cmpeq_epi8(lowBytes, secondWanted));
+        secondHigh = _mm256_and_si256(secondHigh, _mm256_cmpeq_epi8(highBytes, secondWanted));
+    }
+    for (std::size_t rest = k; rest < first.length; ++rest) {
+        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first.bytes[rest]));
+        firstLow = _mm256_and_si256(
+            firstLow, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rest)), wanted));
+        firstHigh = _mm256_and_si256(
+            firstHigh,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rest)), wanted));
+    }
+    for (std::size_t rest = k; rest < second.length; ++rest) {
+        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(second.bytes[rest]));
+        secondLow = _mm256_and_si256(
+            secondLow, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rest)), wanted));
+        secondHigh = _mm256_and_si256(
+            secondHigh,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rest)), wanted));
+    }
+    H264SetMatch::Pair found;
+    found.first = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(firstLow))} |
+                  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(firstHigh))} << 32;
+    found.second = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(secondLow))} |
+                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(secondHigh))} << 32;
+    return found;
 }
 
 #endif

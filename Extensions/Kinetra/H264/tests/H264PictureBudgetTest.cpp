@@ -855,6 +855,74 @@ TEST(H264SetMatch, VectorFormsFindWhatTheScalarFormFinds)
     }
 }
 
+struct SetPairCase {
+    const char* name;
+    std::size_t firstLength;
+    std::size_t secondLength;
+    // The second set begins with the first's bytes, so that a block of one is nearly a block of
+    // the other.
+    bool sharedStart;
+};
+
+class H264SetMatchPair : public ::testing::TestWithParam<SetPairCase> {};
+
+// Where two sets lie in one pass, as each vector form finds them: the scalar form's answer for
+// each set alone, at every alignment, among copies of either, near copies and random bytes.
+TEST_P(H264SetMatchPair, VectorFormsFindWhatTheScalarFormFindsForEach)
+{
+    const SetPairCase& pairCase = GetParam();
+    std::mt19937 random(static_cast<std::uint32_t>(31 + pairCase.firstLength * 17 + pairCase.secondLength));
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::uint8_t> first(pairCase.firstLength), second(pairCase.secondLength);
+        for (auto& byte : first)
+            byte = static_cast<std::uint8_t>(random() % 3);
+        for (auto& byte : second)
+            byte = static_cast<std::uint8_t>(random() % 3);
+        if (pairCase.sharedStart)
+            std::copy(first.begin(), first.begin() + std::min(first.size(), second.size()), second.begin());
+        const H264SetMatch::Set firstSet = H264SetMatch::of(first.data(), first.size());
+        const H264SetMatch::Set secondSet = H264SetMatch::of(second.data(), second.size());
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < 240) {
+            const std::vector<std::uint8_t>& set = random() % 2 == 0 ? first : second;
+            const std::uint32_t pick = random() % 4;
+            if (pick == 0) {
+                bytes.insert(bytes.end(), set.begin(), set.end());
+            } else if (pick == 1) {
+                std::vector<std::uint8_t> near = set;
+                near[random() % near.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+                bytes.insert(bytes.end(), near.begin(), near.end());
+            } else {
+                bytes.push_back(static_cast<std::uint8_t>(random() % 3));
+            }
+        }
+        const std::size_t longer = std::max(first.size(), second.size());
+        for (std::size_t offset = 0; offset + H264SetMatch::kBlock + longer - 1 <= bytes.size(); ++offset) {
+            const std::uint8_t* block = bytes.data() + offset;
+            const H264SetMatch::Pair expected = H264SetMatch::scalarPair(block, firstSet, secondSet);
+            ASSERT_EQ(expected.first, H264SetMatch::scalarBlock(block, firstSet)) << offset;
+            ASSERT_EQ(expected.second, H264SetMatch::scalarBlock(block, secondSet)) << offset;
+            const H264SetMatch::Pair vector = H264SetMatch::vectorPair(block, firstSet, secondSet);
+            EXPECT_EQ(vector.first, expected.first) << offset;
+            EXPECT_EQ(vector.second, expected.second) << offset;
+            const H264SetMatch::Pair widest = H264SetMatch::widestPair(block, firstSet, secondSet);
+            EXPECT_EQ(widest.first, expected.first) << offset;
+            EXPECT_EQ(widest.second, expected.second) << offset;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, H264SetMatchPair,
+    ::testing::Values(SetPairCase{"OneAndOne", 1, 1, false},
+                      SetPairCase{"OneAndLongest", 1, H264SetMatch::kLongestSet, false},
+                      SetPairCase{"LongestAndOne", H264SetMatch::kLongestSet, 1, false},
+                      SetPairCase{"SameLength", 8, 8, false}, SetPairCase{"SameLengthSharedStart", 8, 8, true},
+                      SetPairCase{"ShorterFirstSharedStart", 5, 11, true},
+                      SetPairCase{"LongerFirstSharedStart", 13, 4, true},
+                      SetPairCase{"BothLongest", H264SetMatch::kLongestSet, H264SetMatch::kLongestSet, true}),
+    [](const ::testing::TestParamInfo<SetPairCase>& info) { return info.param.name; });
+
 H264DeclaredPicture display(std::uint32_t width, std::uint32_t height, std::uint32_t references, std::uint32_t reorder)
 {
     H264DeclaredPicture picture = H264DeclaredPicture::ofSize(width, height);
