@@ -249,6 +249,15 @@ protected:
         return lines;
     }
 
+    // Stops the session's connect from another thread, as the person's close does, while the UI
+    // thread goes on handling its events; returns once the stop has.
+    static void stopTheConnectAside(ReceiverSession& session)
+    {
+        auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
+        ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
+        stopping.get();
+    }
+
     // Every post-authentication task started and finished, in the sequence's order, after the
     // authentication steps.
     static void expectEveryTaskInOrder(const LogCapture& log)
@@ -967,9 +976,7 @@ TEST_P(StoppedConnectTest, TheRoadEndsBeforeItsNextStepAndIsUndone)
     session.finishConnection();
     ASSERT_TRUE(pumpUntil([&] { return reached.load(); }));
 
-    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
-    ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
-    stopping.get();
+    ASSERT_NO_FATAL_FAILURE(stopTheConnectAside(session));
     QCoreApplication::sendPostedEvents();
 
     EXPECT_TRUE(log.linesWith("[Connect Task] " + next + " Started").empty()) << "the stopped road went on";
@@ -1000,6 +1007,9 @@ struct HeldCall {
     // A hook of a later step that must not run; none when it ran before the held call.
     const char* laterHook;
     bool withClient;
+    // The connection monitors run by then: their sync ping goes on until the session's end stops
+    // them, and a ping after the stop's close opens a connection of its own.
+    bool monitorsPing;
 };
 
 void PrintTo(const HeldCall& row, std::ostream* os)
@@ -1074,15 +1084,22 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
     session.finishConnection();
     ASSERT_TRUE(pumpUntil([&] { return hold.held(); }));
+    const std::vector<std::string> arrivedAtHold = SenderSimulator::Peer::arrived();
 
-    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
-    ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
-    stopping.get();
+    ASSERT_NO_FATAL_FAILURE(stopTheConnectAside(session));
     const std::size_t accepted = SenderSimulator::Peer::acceptedConnections();
     hold.release();
     QCoreApplication::sendPostedEvents();
 
-    EXPECT_EQ(accepted, hold.acceptedAtHold()) << "the stopped connect opened a connection to the sender anew";
+    if (!GetParam().monitorsPing) {
+        EXPECT_EQ(accepted, hold.acceptedAtHold()) << "the stopped connect opened a connection to the sender anew";
+    }
+    std::vector<std::string> later = SenderSimulator::Peer::arrived();
+    later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(arrivedAtHold.size()));
+    if (GetParam().monitorsPing) {
+        later.erase(std::remove(later.begin(), later.end(), "ice_ping"), later.end());
+    }
+    EXPECT_TRUE(later.empty()) << "the stopped connect called the sender again: " << ::testing::PrintToString(later);
     const std::vector<std::string> hooks = calls();
     if (GetParam().laterHook != nullptr) {
         EXPECT_EQ(std::count(hooks.begin(), hooks.end(), GetParam().laterHook), 0);
@@ -1093,11 +1110,12 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
     EXPECT_FALSE(session.isConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, CallFailedUnderStopTest,
-                         ::testing::Values(HeldCall{"TheSendersServices", "getServices", "connectDeviceFactory", false},
-                                           HeldCall{"TheLensState", "isLensEnabled", "connectDeviceFactory", false},
-                                           HeldCall{"TheMonitorsSyncTimeout", "getSyncTimeout", nullptr, true}),
-                         [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CallFailedUnderStopTest,
+    ::testing::Values(HeldCall{"TheSendersServices", "getServices", "connectDeviceFactory", false, false},
+                      HeldCall{"TheLensState", "isLensEnabled", "connectDeviceFactory", false, false},
+                      HeldCall{"TheMonitorsSyncTimeout", "getSyncTimeout", nullptr, true, true}),
+    [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
 
 // The same calls answered late by a sender that still answers are no stop: the connect runs every
 // step in its order, the client connects and every hook runs.
