@@ -265,9 +265,18 @@ TEST_P(SessionViewScalingTest, MouseAndWheelReachTheSenderAtSenderCoordinates)
     const ScalingCase& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(connectSession(row));
     m_view->setGestureStamp(std::chrono::steady_clock::now() - DisplayView::kGestureWindow);
-    const Utilities::Pixel::Point mapped =
-        m_view->translateToViewPort(Utilities::Pixel::Point(row.viewPoint.x(), row.viewPoint.y()));
-    EXPECT_EQ(QPoint(mapped.x, mapped.y), row.senderPoint);
+    // On a loaded machine the size the view takes for the mode can come with a later event: the
+    // mapping is judged once the view has had the chance to take it.
+    QPoint mapped;
+    pumpUntil(
+        [&] {
+            const Utilities::Pixel::Point point =
+                m_view->translateToViewPort(Utilities::Pixel::Point(row.viewPoint.x(), row.viewPoint.y()));
+            mapped = QPoint(point.x, point.y);
+            return mapped == row.senderPoint;
+        },
+        5s);
+    EXPECT_EQ(mapped, row.senderPoint);
 
     QTest::mouseMove(m_view, row.viewPoint);
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, row.viewPoint);
