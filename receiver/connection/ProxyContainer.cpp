@@ -31,9 +31,7 @@ ProxyContainer::ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem,
 
 ProxyContainer::~ProxyContainer()
 {
-    // A question asked without waiting may still be out when the last holder lets the set go; a
-    // graceful close with no bound would wait for it as long as its time-out.
-    closeConnectionsWithin(m_closeCourtesy);
+    closeConnections();
 }
 
 void ProxyContainer::init()
@@ -110,6 +108,13 @@ void ProxyContainer::initLens(Proxies& proxies) const
     proxies.lensProxy = required(m_receiverSystem->lensProxy());
     const Ice::ObjectPrx underlying = required(proxies.lensProxy->underlyingProxy());
     proxies.lens = Sender::IIceSenderLensPrx::uncheckedCast(underlying->ice_twoway());
+}
+
+void ProxyContainer::closeConnections() const
+{
+    // A question asked without waiting may still be out when the last holder lets the set go; a
+    // graceful close with no bound would wait for it as long as its time-out.
+    closeConnectionsWithin(m_closeCourtesy);
 }
 
 void ProxyContainer::abandonConnections() const

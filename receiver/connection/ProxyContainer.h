@@ -52,6 +52,9 @@ public:
     // Re-read all five after the receiver system has rebuilt its proxies on the accelerated
     // transport.
     void switchToVessaUdp();
+    // Closes the sender connection as closeConnectionsWithin the set's close courtesy does; the
+    // destructor calls it. Never throws.
+    void closeConnections() const;
     // Closes the sender connections at once, without telling the sender or waiting for anything:
     // for a sender already judged gone, whose outstanding calls would never end. Every connection
     // one of the proxies (the wrappers' and the sender proxy's own included) still holds is closed.
