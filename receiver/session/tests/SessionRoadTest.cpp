@@ -249,6 +249,18 @@ protected:
         return lines;
     }
 
+    // The connect's extension objects are one video client, which connects and records its calls.
+    void useVideoClientRecordingTo(const std::shared_ptr<std::vector<std::string>>& clientCalls)
+    {
+        m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned) {
+            Receiver::PostAuthenticationHooks::ExtensionObjects objects;
+            objects["a"] =
+                std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::Connected, clientCalls);
+            return objects;
+        };
+        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+    }
+
     // Stops the session's connect from another thread, as the person's close does, while the UI
     // thread goes on handling its events; returns once the stop has.
     static void stopTheConnectAside(ReceiverSession& session)
@@ -1069,13 +1081,7 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
 {
     auto clientCalls = std::make_shared<std::vector<std::string>>();
     if (GetParam().withClient) {
-        m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned) {
-            Receiver::PostAuthenticationHooks::ExtensionObjects objects;
-            objects["a"] =
-                std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::Connected, clientCalls);
-            return objects;
-        };
-        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+        useVideoClientRecordingTo(clientCalls);
     }
     HeldDispatch hold(GetParam().operation);
     LogCapture log(Utilities::Log::INFO);
@@ -1122,13 +1128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SessionRoadTest, LateAnswersToTheSameCallsLeaveTheConnectWholeAndInOrder)
 {
     auto clientCalls = std::make_shared<std::vector<std::string>>();
-    m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned) {
-        Receiver::PostAuthenticationHooks::ExtensionObjects objects;
-        objects["a"] =
-            std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::Connected, clientCalls);
-        return objects;
-    };
-    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
+    useVideoClientRecordingTo(clientCalls);
     m_simulator->senderMain().main().delay("getServices", 150ms);
     m_simulator->senderMain().lens().delay("isLensEnabled", 150ms);
     m_simulator->senderMain().main().delay("getSyncTimeout", 150ms);
