@@ -6,6 +6,7 @@
 #include "H264SetMatch.h"
 #include "H264SetMatchAvx2.h"
 #include "H264SlotMixes.h"
+#include "H264SlotMixesAvx2.h"
 #include "H264StartCodeScan.h"
 #include "H264StartCodeScanAvx2.h"
 
@@ -187,6 +188,29 @@ struct UnitSets {
         return shortSlots[tableMixes.shortSlot(key, length)].holds(key, length);
     }
 
+#if defined(__x86_64__)
+    // ownHolds for four sets at once (lengths 1 to a short set's plus one, which none holds), with
+    // their keys and slots made in vector lanes and their own slots compared two to a register.
+    __attribute__((target("avx2"))) bool ownHoldFour(const std::uint8_t* a0, const std::uint8_t* a1,
+                                                     const std::uint8_t* a2, const std::uint8_t* a3, std::size_t l0,
+                                                     std::size_t l1, std::size_t l2, std::size_t l3,
+                                                     const H264SlotMixes& tableMixes) const
+    {
+        const H264SlotMixesAvx2::Four four = H264SlotMixesAvx2::four(a0, a1, a2, a3, l0, l1, l2, l3, tableMixes);
+        const auto words = [&](std::size_t which) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(&shortSlots[four.places[which]].head));
+        };
+        const __m256i firstTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(words(0)), words(1), 1);
+        const __m256i lastTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(words(2)), words(3), 1);
+        const __m256i differ =
+            _mm256_or_si256(_mm256_xor_si256(firstTwo, four.firstTwo), _mm256_xor_si256(lastTwo, four.lastTwo));
+        const std::size_t lengths = (shortSlots[four.places[0]].length ^ l0) |
+                                    (shortSlots[four.places[1]].length ^ l1) |
+                                    (shortSlots[four.places[2]].length ^ l2) | (shortSlots[four.places[3]].length ^ l3);
+        return (unsigned{_mm256_testz_si256(differ, differ) != 0} & unsigned{lengths == 0}) != 0;
+    }
+#endif
+
     // The entry's set, which stays where it is until clear. The set is none of the unit's yet.
     const SetView* add(const SetView& set, std::size_t code)
     {
@@ -355,7 +379,8 @@ inline std::size_t pastRepeatsOf(LeanPass& pass, std::size_t code, std::size_t p
 // One body for each instruction set the pass is built for: a walk of sets drawn at random costs
 // its few instructions per set, so that bit counts and shifts of one instruction each (where the
 // processor has them) save a good part of it.
-template <typename Scan> __attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan scan)
+template <bool kFourAtOnce, typename Scan>
+__attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan scan)
 {
     constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
     const std::uint8_t* const data = pass.data;
@@ -376,9 +401,36 @@ template <typename Scan> __attribute__((always_inline)) inline void leanPassBody
         const auto lengthAt = [&](std::size_t offset) {
             return static_cast<std::size_t>(__builtin_ctzll((low >> offset | high << (63 - offset)) | kTooFar));
         };
-        // Two sets a step, each looked for in its own slot with one branch for both: the table
-        // puts nearly every set there, and the other cases go one set at a time.
-        while ((typed & (typed - 1)) != 0) {
+        // Up to four sets a step, each looked for in its own slot with one branch for all: the
+        // table puts nearly every set there, and the other cases go one set at a time. A step of
+        // fewer sets looks the first one up again in the lanes left. A set too long for the pass
+        // has a length one past a short set's here, which no slot holds.
+#if defined(__x86_64__)
+        if constexpr (kFourAtOnce) {
+            while (typed != 0) {
+                const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(typed));
+                const std::uint64_t afterFirst = typed & (typed - 1);
+                const std::size_t second =
+                    afterFirst != 0 ? static_cast<std::size_t>(__builtin_ctzll(afterFirst)) : first;
+                const std::uint64_t afterSecond = afterFirst & (afterFirst - 1);
+                const std::size_t third =
+                    afterSecond != 0 ? static_cast<std::size_t>(__builtin_ctzll(afterSecond)) : first;
+                const std::uint64_t afterThird = afterSecond & (afterSecond - 1);
+                const std::size_t fourth =
+                    afterThird != 0 ? static_cast<std::size_t>(__builtin_ctzll(afterThird)) : first;
+                const std::uint8_t* const sets3 = data + block + 3;
+                if (!sets.ownHoldFour(sets3 + first, sets3 + second, sets3 + third, sets3 + fourth, lengthAt(first),
+                                      lengthAt(second), lengthAt(third), lengthAt(fourth), mixes))
+                    break;
+                passed = block + (afterThird != 0    ? fourth
+                                  : afterSecond != 0 ? third
+                                  : afterFirst != 0  ? second
+                                                     : first);
+                typed = afterThird & (afterThird - 1);
+            }
+        }
+#endif
+        while (!kFourAtOnce && (typed & (typed - 1)) != 0) {
             const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(typed));
             const std::uint64_t rest = typed & (typed - 1);
             const std::size_t second = static_cast<std::size_t>(__builtin_ctzll(rest));
@@ -435,7 +487,7 @@ using LeanForm = void (*)(LeanPass& pass);
 
 void plainLeanPass(LeanPass& pass)
 {
-    leanPassBody(pass, pass.scan);
+    leanPassBody<false>(pass, pass.scan);
 }
 
 #if defined(__x86_64__)
@@ -443,7 +495,7 @@ void plainLeanPass(LeanPass& pass)
 // With the AVX2 scan in the loop itself, whose values then stay in registers across blocks.
 __attribute__((target("avx2,bmi,bmi2"))) void widestLeanPass(LeanPass& pass)
 {
-    leanPassBody(
+    leanPassBody<true>(
         pass, [](const std::uint8_t* block, std::uint8_t type)
                   __attribute__((target("avx2"))) { return H264StartCodeScanAvx2::block(block, type); });
 }

@@ -23,6 +23,21 @@ struct Masks {
     }
 };
 inline constexpr Masks kMasks;
+
+// The same masks as 16 bytes for each length, and one length past the longest (a set too long to
+// go by its words) that keeps every byte, for a vector lane that holds a set's two words.
+struct ByteMasks {
+    alignas(16) std::uint8_t bytes[kLongestShort + 2][16];
+
+    constexpr ByteMasks() : bytes()
+    {
+        for (std::size_t length = 0; length <= kLongestShort + 1; ++length) {
+            for (std::size_t at = 0; at < 16; ++at)
+                bytes[length][at] = at < length ? 0xFF : 0;
+        }
+    }
+};
+inline constexpr ByteMasks kByteMasks;
 } // namespace H264SlotMixesWords
 
 // Which slot of the picture check's table of a unit's sets (H264DeclaredPicture::largestIn) a set
@@ -64,12 +79,22 @@ public:
                 word(bytes + 8) & H264SlotMixesWords::kMasks.tail[length]};
     }
 
-    // The length goes into the top bits, those a table takes, without a product of its own.
+    // Each 32-bit half of the two words times a multiplier of its own, the products summed: the
+    // top bits of such a sum go apart for any two keys under nearly every draw of the multipliers,
+    // and vector lanes, whose products are of 32-bit halves, compute it as well
+    // (H264SlotMixesAvx2). The length goes into the top bits, those a table takes, without a
+    // product of its own.
     std::size_t shortSlot(const ShortKey& key, std::size_t length) const
     {
-        return static_cast<std::size_t>(((key.head * m_head ^ key.tail * m_tail) + (std::uint64_t{length} << 54)) >>
-                                        (64 - kTableBits));
+        constexpr std::uint64_t kHalf = 0xFFFFFFFFu;
+        const std::uint32_t sum =
+            static_cast<std::uint32_t>((key.head & kHalf) * m_short[0] + (key.head >> 32) * m_short[1] +
+                                       (key.tail & kHalf) * m_short[2] + (key.tail >> 32) * m_short[3]);
+        return static_cast<std::size_t>(((sum >> (32 - kTableBits)) + length) & ((std::size_t(1) << kTableBits) - 1));
     }
+
+    // The multipliers of the halves of a short set's words, in shortSlot's order.
+    const std::uint64_t* shortMultipliers() const { return m_short; }
 
     // The slot of the length bytes at bytes (1 to kLongestShort), reading no others.
     std::size_t shortSlotOf(const std::uint8_t* bytes, std::size_t length) const
@@ -101,8 +126,8 @@ public:
     {
         thread_local std::mt19937_64 random(std::random_device{}());
         H264SlotMixes mixes;
-        mixes.m_head = random() | 1;
-        mixes.m_tail = random() | 1;
+        for (std::uint64_t& multiplier : mixes.m_short)
+            multiplier = (random() & 0xFFFFFFFFu) | 1;
         mixes.m_words = random() | 1;
         return mixes;
     }
@@ -119,7 +144,6 @@ private:
     }
 
     // The first mixes.
-    std::uint64_t m_head = 0xFF51AFD7ED558CCDull;
-    std::uint64_t m_tail = 0xC4CEB9FE1A85EC53ull;
+    alignas(32) std::uint64_t m_short[4] = {0xED558CCDull, 0x1A85EC53ull, 0x114253D5ull, 0x2745937Full};
     std::uint64_t m_words = 0xD6E8FEB86659FD93ull;
 };

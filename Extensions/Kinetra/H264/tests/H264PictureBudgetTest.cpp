@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "Extensions/Kinetra/H264/H264SetMatch.h"
 #include "Extensions/Kinetra/H264/H264SlotMixes.h"
+#include "Extensions/Kinetra/H264/H264SlotMixesAvx2.h"
 #include "Extensions/Kinetra/H264/H264SpsReader.h"
 #include "Extensions/Kinetra/H264/H264StartCodeScan.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -515,6 +517,68 @@ TEST(H264SlotMixes, WordKeysAreTheKeysOfTheSetsOwnBytes)
         }
     }
 }
+
+#if defined(__x86_64__)
+// The four keys and slots the AVX2 form makes at once are each the reference's (keyOfWords and
+// shortSlot), for every length a walk asks (one past the longest short set too: both words whole),
+// the four lengths and the bytes past them drawn apart, under the first mixes and drawn ones.
+__attribute__((target("avx2"))) void expectFourAsTheReference(const std::vector<std::uint8_t>& bytes,
+                                                              const std::size_t (&at)[4],
+                                                              const std::size_t (&lengths)[4],
+                                                              const H264SlotMixes& mixes)
+{
+    const H264SlotMixesAvx2::Four four =
+        H264SlotMixesAvx2::four(bytes.data() + at[0], bytes.data() + at[1], bytes.data() + at[2], bytes.data() + at[3],
+                                lengths[0], lengths[1], lengths[2], lengths[3], mixes);
+    std::uint64_t keys[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys), four.firstTwo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + 4), four.lastTwo);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t length = lengths[i];
+        H264SlotMixes::ShortKey expected;
+        if (length <= H264SlotMixes::kLongestShort) {
+            expected = H264SlotMixes::keyOfWords(bytes.data() + at[i], length);
+        } else {
+            std::memcpy(&expected.head, bytes.data() + at[i], 8);
+            std::memcpy(&expected.tail, bytes.data() + at[i] + 8, 8);
+        }
+        EXPECT_EQ(keys[2 * i], expected.head) << i << " of length " << length;
+        EXPECT_EQ(keys[2 * i + 1], expected.tail) << i << " of length " << length;
+        EXPECT_EQ(four.places[i], mixes.shortSlot(expected, length)) << i << " of length " << length;
+    }
+}
+
+TEST(H264SlotMixes, FourAtOnceAreEachTheReferencesKeyAndSlot)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "the processor has no AVX2";
+    std::mt19937 random(41);
+    const H264SlotMixes first;
+    for (int round = 0; round < 400; ++round) {
+        const H264SlotMixes mixes = round % 2 == 0 ? first : H264SlotMixes::drawn();
+        std::vector<std::uint8_t> bytes(96);
+        for (auto& byte : bytes)
+            byte = static_cast<std::uint8_t>(round % 3 == 0 ? random() % 3 : random());
+        std::size_t at[4], lengths[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            at[i] = random() % (bytes.size() - 16);
+            lengths[i] = 1 + (round * 4 + i + random() % 2) % (H264SlotMixes::kLongestShort + 1);
+        }
+        expectFourAsTheReference(bytes, at, lengths, mixes);
+    }
+    // Every length in every lane.
+    std::vector<std::uint8_t> bytes(32);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    for (std::size_t length = 1; length <= H264SlotMixes::kLongestShort + 1; ++length) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::size_t lengths[4] = {5, 9, 16, 1};
+            lengths[lane] = length;
+            expectFourAsTheReference(bytes, {0, 3, 7, 11}, lengths, first);
+        }
+    }
+}
+#endif
 
 // Drawn mixes take sets that crowd one slot of the first ones apart.
 TEST(H264SlotMixes, DrawnMixesSpreadSetsThatCrowdTheFirst)
