@@ -943,8 +943,27 @@ struct SetWalk {
         bool changing = false;
         for (;;) {
             std::size_t length = last->length;
-            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match, matchPair))
+            const bool withBoth = patterns.both;
+            if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match, matchPair)) {
+                // While blocks are matched with both sets, a block of copies is followed by the
+                // next block itself, scanned before the block's last set is known: which of the two
+                // ends it goes back and forth, and a next block placed at its end would wait for
+                // the whole match. That set ends at most a short set's length into the next block,
+                // and no code begins inside a set, so every code the next block shows is still to
+                // walk.
+                if (withBoth) {
+                    if (block + H264StartCodeScan::kBlock + H264StartCodeScan::kReach > stop) {
+                        typed = 0;
+                        break;
+                    }
+                    block += H264StartCodeScan::kBlock;
+                    const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
+                    typed = masks.typed;
+                    codes = masks.codes;
+                    continue;
+                }
                 typed = 0;
+            }
             while (typed != 0) {
                 if (!changing) {
                     const std::uint8_t* const set = last->bytes;
@@ -1081,8 +1100,7 @@ std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::
 
 #if defined(__x86_64__)
 
-// With the AVX2 scan and match in the loop itself; the match of a pair, which only a sender going
-// back and forth between two sets takes, is called, so that the loop of one set keeps its registers.
+// With the AVX2 scan and matches in the loop itself.
 __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
                                                                   std::uint64_t codes)
 {
@@ -1092,7 +1110,8 @@ __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk,
         },
         [](const std::uint8_t* block, const H264SetMatch::Set& set)
             __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); },
-        walk.matchPair);
+        [](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::pair(block, first, second); });
 }
 
 PassForm widestPassForm()
