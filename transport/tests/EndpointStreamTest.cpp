@@ -167,19 +167,21 @@ INSTANTIATE_TEST_SUITE_P(Roads, DatagramRoadTest,
 // plain road's sends are refused now and then. Whatever the layer dropped is the reliable endpoint's to send again:
 // the stream still arrives whole. The calls are the system's, cut short, so what is reported sent
 // was sent.
-std::atomic<uint64_t> g_manyCalls{0}, g_partial{0}, g_refusedMidBatch{0}, g_oneCalls{0}, g_refusedOne{0};
+// Every other call of more than one datagram is cut short, counted apart from the calls of one: a
+// sender whose calls of one and of many take turns must still meet the cut.
+std::atomic<uint64_t> g_manyCalls{0}, g_batches{0}, g_partial{0}, g_refusedMidBatch{0}, g_oneCalls{0}, g_refusedOne{0};
 std::atomic<bool> g_afterPartial{false};
 
 int shortSendMany(int fd, struct mmsghdr* messages, unsigned count, int flags)
 {
-    const uint64_t call = ++g_manyCalls;
+    ++g_manyCalls;
     if (g_afterPartial.exchange(false) && g_partial % 2 == 0) {
         // The rest of the batch the previous call cut short.
         ++g_refusedMidBatch;
         errno = EAGAIN;
         return -1;
     }
-    if (count > 1 && call % 2 == 1) {
+    if (count > 1 && ++g_batches % 2 == 1) {
         int sent = sendmmsg(fd, messages, count / 2, flags);
         if (sent > 0) {
             ++g_partial;
