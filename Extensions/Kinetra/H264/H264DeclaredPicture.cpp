@@ -314,6 +314,9 @@ constexpr std::size_t kRepeatTries = 4;
 // The longest set whose copies a block checks together, and the bytes from a block's start that
 // such a check may read: a set behind a code at the block's last position, and the code after it.
 constexpr std::size_t kShortSet = H264SetMatch::kLongestSet;
+// The lean walk's keys are a short set's for the slot table, one length past it standing for a set
+// too long (H264SlotMixesWords::kByteMasks).
+static_assert(kShortSet == H264SlotMixes::kLongestShort, "a short set is the same for the match and the table");
 constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShortSet + 3;
 
 // The lean walk's pass over sets the unit has met before: from the typed codes of the block at

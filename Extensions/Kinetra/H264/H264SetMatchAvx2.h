@@ -15,6 +15,26 @@ struct H264SetMatchAvx2 {
     // As H264SetMatch::scalarPair: reads kBlock + the longer length - 1 bytes.
     __attribute__((target("avx2"))) static H264SetMatch::Pair
     pair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second);
+
+private:
+    // The set's bytes from from on narrow low and high, the positions still matching in each half.
+    __attribute__((target("avx2"))) static void narrow(const std::uint8_t* block, const H264SetMatch::Set& set,
+                                                       std::size_t from, __m256i& low, __m256i& high)
+    {
+        for (std::size_t k = from; k < set.length; ++k) {
+            const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
+            low = _mm256_and_si256(
+                low, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k)), wanted));
+            high = _mm256_and_si256(
+                high, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k)), wanted));
+        }
+    }
+
+    __attribute__((target("avx2"))) static std::uint64_t positions(__m256i low, __m256i high)
+    {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    }
 };
 
 // Each byte of the set narrows the positions still matching, 32 positions a lane.
@@ -22,15 +42,8 @@ __attribute__((target("avx2"))) inline std::uint64_t H264SetMatchAvx2::block(con
                                                                              const H264SetMatch::Set& set)
 {
     __m256i low = _mm256_set1_epi8(-1), high = low;
-    for (std::size_t k = 0; k < set.length; ++k) {
-        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
-        const __m256i lowBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
-        const __m256i highBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k));
-        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(lowBytes, wanted));
-        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(highBytes, wanted));
-    }
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    narrow(block, set, 0, low, high);
+    return positions(low, high);
 }
 
 // The bytes both sets reach are loaded once and compared with each; the longer set's last bytes
@@ -51,27 +64,11 @@ H264SetMatchAvx2::pair(const std::uint8_t* block, const H264SetMatch::Set& first
         secondLow = _mm256_and_si256(secondLow, _mm256_cmpeq_epi8(lowBytes, secondWanted));
         secondHigh = _mm256_and_si256(secondHigh, _mm256_cmpeq_epi8(highBytes, secondWanted));
     }
-    for (std::size_t rest = k; rest < first.length; ++rest) {
-        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first.bytes[rest]));
-        firstLow = _mm256_and_si256(
-            firstLow, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rest)), wanted));
-        firstHigh = _mm256_and_si256(
-            firstHigh,
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rest)), wanted));
-    }
-    for (std::size_t rest = k; rest < second.length; ++rest) {
-        const __m256i wanted = _mm256_set1_epi8(static_cast<char>(second.bytes[rest]));
-        secondLow = _mm256_and_si256(
-            secondLow, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rest)), wanted));
-        secondHigh = _mm256_and_si256(
-            secondHigh,
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rest)), wanted));
-    }
+    narrow(block, first, k, firstLow, firstHigh);
+    narrow(block, second, k, secondLow, secondHigh);
     H264SetMatch::Pair found;
-    found.first = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(firstLow))} |
-                  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(firstHigh))} << 32;
-    found.second = std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(secondLow))} |
-                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(secondHigh))} << 32;
+    found.first = positions(firstLow, firstHigh);
+    found.second = positions(secondLow, secondHigh);
     return found;
 }
 

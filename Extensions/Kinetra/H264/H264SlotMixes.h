@@ -79,11 +79,11 @@ public:
                 word(bytes + 8) & H264SlotMixesWords::kMasks.tail[length]};
     }
 
-    // Each 32-bit half of the two words times a multiplier of its own, the products summed: the
-    // top bits of such a sum go apart for any two keys under nearly every draw of the multipliers,
-    // and vector lanes, whose products are of 32-bit halves, compute it as well
-    // (H264SlotMixesAvx2). The length goes into the top bits, those a table takes, without a
-    // product of its own.
+    // Each 32-bit half of the two words times a 32-bit multiplier of its own, the products summed
+    // in 32 bits: the top bits of such a sum go apart for any two keys under nearly every draw of
+    // the multipliers, and vector lanes, whose products are of 32-bit halves, compute it as well
+    // (H264SlotMixesAvx2). The length is added to the slot those bits give, without a product of
+    // its own.
     std::size_t shortSlot(const ShortKey& key, std::size_t length) const
     {
         constexpr std::uint64_t kHalf = 0xFFFFFFFFu;
