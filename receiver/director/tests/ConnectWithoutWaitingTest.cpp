@@ -165,6 +165,9 @@ TEST_P(HeldSenderCallTest, TheUiThreadAnswersAndADisconnectLeavesNoLateChannel)
     EXPECT_EQ(session.getPenSession(), nullptr);
     EXPECT_FALSE(session.withMicSession(noop));
     EXPECT_FALSE(session.withClipboardSession(noop));
+    // The panel shows the end once the session's end has come round the event loop, which a loaded
+    // machine may deliver after the pause above; it must come within the bound of an answer.
+    serveUntil([&] { return !m_director->controlPanel()->isConnected(); }, kAnswerMs);
     EXPECT_FALSE(m_director->controlPanel()->isConnected());
 }
 
