@@ -1,6 +1,7 @@
 #include "receiver/session/ImagePrefetchQuestion.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/UiThreadCallObserver.h"
 
 #include <Ice/Ice.h>
 #include <IceUtil/Exception.h>
@@ -92,6 +93,8 @@ void ImagePrefetchQuestion::ask(const Sender::ISenderDisplayIntfPrx& display, in
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
         IceUtil::Handle<Answering> answering = new Answering(m_state, display, count, question);
+        // Its answer goes to the callback: what the asking thread waits for next is not this call.
+        const Utilities::UiThreadCallObserver::NotWaiting asked;
         display->begin_isImagePrefetchEnabled(Ice::newCallback(answering, &Answering::completed));
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR_FOR(kAskedBy, e);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -84,7 +85,14 @@ TEST_F(ChannelFixture, LeavingTheProgramMutesTheFocusedSessionAndComingBackBring
     Receiver::ReceiverSession& session = connectedSession(true);
     const auto* audio = peerOf<SenderSimulator::AudioPeer>(*m_simulator);
     ASSERT_NE(audio, nullptr);
-    ASSERT_TRUE(audio->waitForOn(true));
+    // The connect switches the session's audio on. The display window's coming up may move the
+    // window system's focus before the case has looked, and with it switch the audio off again:
+    // that the sender heard it on is what counts here; the person's turns below set the rest.
+    ASSERT_TRUE(serveUntil([&] {
+        const std::vector<bool> switches = audio->switches();
+        return std::find(switches.begin(), switches.end(), true) != switches.end();
+    })) << "the connect never switched the session's audio on: "
+        << ::testing::PrintToString(audio->switches());
     const auto views = m_director->listActiveDisplayViews();
     ASSERT_EQ(views.size(), 1u);
     Receiver::DisplayView* view = views.front();

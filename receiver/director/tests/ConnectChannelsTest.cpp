@@ -51,8 +51,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -425,6 +428,30 @@ TEST_F(ChannelFixture, CtrlAltDelWithoutAKeyboardChannelIsLoggedAndSendsNothing)
         << "one WARN line names the session";
     EXPECT_EQ(peerOf<SenderSimulator::KeyboardMousePeer>(*m_simulator), nullptr);
     EXPECT_TRUE(serveUntil([window] { return window->isActiveWindow(); }));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// The question whether the sender prefetches is asked from the UI thread at each connect and when
+// the person changes the count; its answer goes to a callback. The UI thread may wait on something
+// else meanwhile (a window system's reply, a GL driver's worker) as that answer comes: no wait for
+// the sender, which the fixture's watch of the UI thread's calls must not take for one.
+TEST_F(ChannelFixture, ThePrefetchQuestionLeavesTheUiThreadFreeWhateverItWaitsOnNext)
+{
+    Receiver::ReceiverSession& session = connectedSession();
+    ASSERT_TRUE(serveUntil([&] { return session.waitForPrefetchAnswers(std::chrono::milliseconds(0)); }));
+    m_simulator->senderMain().display().delay("isImagePrefetchEnabled", std::chrono::milliseconds(60));
+    forgetUiThreadCalls();
+
+    session.setMaxImageUpdateRequests(3);
+    std::mutex elsewhere;
+    std::condition_variable neverSignalled;
+    QElapsedTimer waited;
+    waited.start();
+    while (!session.waitForPrefetchAnswers(std::chrono::milliseconds(0))) {
+        ASSERT_LT(waited.elapsed(), 20000) << "the sender never answered";
+        std::unique_lock<std::mutex> lock(elsewhere);
+        neverSignalled.wait_for(lock, std::chrono::milliseconds(20));
+    }
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 

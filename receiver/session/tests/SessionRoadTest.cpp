@@ -1022,6 +1022,9 @@ struct HeldCall {
     // The connection monitors run by then: their sync ping goes on until the session's end stops
     // them, and a ping after the stop's close opens a connection of its own.
     bool monitorsPing;
+    // A one-way notice the road sends just ahead of the held call: the sender dispatches it on
+    // whichever of its threads is free, so it may arrive after the held call does.
+    const char* onewayAhead;
 };
 
 void PrintTo(const HeldCall& row, std::ostream* os)
@@ -1090,6 +1093,13 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
     session.finishConnection();
     ASSERT_TRUE(pumpUntil([&] { return hold.held(); }));
+    if (GetParam().onewayAhead != nullptr) {
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::vector<std::string> arrived = SenderSimulator::Peer::arrived();
+            return std::find(arrived.begin(), arrived.end(), GetParam().onewayAhead) != arrived.end();
+        })) << GetParam().onewayAhead
+            << " never reached the sender";
+    }
     const std::vector<std::string> arrivedAtHold = SenderSimulator::Peer::arrived();
 
     ASSERT_NO_FATAL_FAILURE(stopTheConnectAside(session));
@@ -1118,9 +1128,9 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CallFailedUnderStopTest,
-    ::testing::Values(HeldCall{"TheSendersServices", "getServices", "connectDeviceFactory", false, false},
-                      HeldCall{"TheLensState", "isLensEnabled", "connectDeviceFactory", false, false},
-                      HeldCall{"TheMonitorsSyncTimeout", "getSyncTimeout", nullptr, true, true}),
+    ::testing::Values(HeldCall{"TheSendersServices", "getServices", "connectDeviceFactory", false, false, nullptr},
+                      HeldCall{"TheLensState", "isLensEnabled", "connectDeviceFactory", false, false, nullptr},
+                      HeldCall{"TheMonitorsSyncTimeout", "getSyncTimeout", nullptr, true, true, "setSyncTimeout"}),
     [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
 
 // The same calls answered late by a sender that still answers are no stop: the connect runs every
