@@ -127,6 +127,10 @@ struct UnitSets {
     ShortSlot shortSlots[kSlots] = {};
     // The longer sets: each slot the entry index plus one, 0 when free.
     std::uint8_t byHash[kSlots] = {};
+    // Each short slot's set's key when the set lies in that slot itself, zero otherwise: the
+    // four-at-once look-up compares a set with its own slot by the key alone, the slot's place
+    // telling its length, and no set it looks for has a zero key, as each begins with its header.
+    alignas(16) H264SlotMixes::ShortKey ownKeys[kSlots] = {};
 
     static bool isShort(std::size_t length) { return length <= H264SetMatch::kLongestSet; }
     static std::size_t nextSlot(std::size_t slot) { return (slot + 1) & (kSlots - 1); }
@@ -189,25 +193,33 @@ struct UnitSets {
     }
 
 #if defined(__x86_64__)
-    // ownHolds for four sets at once (lengths 1 to a short set's plus one, which none holds), with
-    // their keys and slots made in vector lanes and their own slots compared two to a register.
-    __attribute__((target("avx2"))) bool ownHoldFour(const std::uint8_t* a0, const std::uint8_t* a1,
-                                                     const std::uint8_t* a2, const std::uint8_t* a3, std::size_t l0,
-                                                     std::size_t l1, std::size_t l2, std::size_t l3,
-                                                     const H264SlotMixes& tableMixes) const
+    // ownHolds for four sets at offsets o0..o3 of bytes at once, each beginning with its header
+    // byte, their lengths found from the codes (H264SlotMixesAvx2::fourAt: a set too long for a
+    // short one has one no slot holds), and each compared with its own slot's key in ownKeys
+    // alone: no length goes through a scalar register, and a key is only there when its set lies
+    // in that slot, whose place, the key's slot plus the length, already tells the length.
+    __attribute__((target("avx2"))) bool ownHoldFour(const std::uint8_t* bytes, std::size_t o0, std::size_t o1,
+                                                     std::size_t o2, std::size_t o3, std::uint64_t codes,
+                                                     std::uint64_t codesAfter, const H264SlotMixes& tableMixes) const
     {
-        const H264SlotMixesAvx2::Four four = H264SlotMixesAvx2::four(a0, a1, a2, a3, l0, l1, l2, l3, tableMixes);
-        const auto words = [&](std::size_t which) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(&shortSlots[four.places[which]].head));
+        static_assert(sizeof(H264SlotMixes::ShortKey) == 16, "a key is one 16-byte load");
+        const H264SlotMixesAvx2::FourAt four =
+            H264SlotMixesAvx2::fourAt(bytes, o0, o1, o2, o3, codes, codesAfter, tableMixes);
+        const __m256i places = _mm256_slli_epi64(four.places, 4);
+        const __m128i low = _mm256_castsi256_si128(places), high = _mm256_extracti128_si256(places, 1);
+        const char* const keys = reinterpret_cast<const char*>(ownKeys);
+        const auto key = [&](long long place) __attribute__((target("avx2")))
+        {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(keys + place));
         };
-        const __m256i firstTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(words(0)), words(1), 1);
-        const __m256i lastTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(words(2)), words(3), 1);
+        // Lanes 0, 1, 2, 3 are sets 0, 2, 1, 3.
+        const __m256i firstTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(key(_mm_cvtsi128_si64(low))),
+                                                         key(_mm_cvtsi128_si64(high)), 1);
+        const __m256i lastTwo = _mm256_inserti128_si256(_mm256_castsi128_si256(key(_mm_extract_epi64(low, 1))),
+                                                        key(_mm_extract_epi64(high, 1)), 1);
         const __m256i differ =
             _mm256_or_si256(_mm256_xor_si256(firstTwo, four.firstTwo), _mm256_xor_si256(lastTwo, four.lastTwo));
-        const std::size_t lengths = (shortSlots[four.places[0]].length ^ l0) |
-                                    (shortSlots[four.places[1]].length ^ l1) |
-                                    (shortSlots[four.places[2]].length ^ l2) | (shortSlots[four.places[3]].length ^ l3);
-        return (unsigned{_mm256_testz_si256(differ, differ) != 0} & unsigned{lengths == 0}) != 0;
+        return _mm256_testz_si256(differ, differ) != 0;
     }
 #endif
 
@@ -247,9 +259,10 @@ private:
     void clearSlots()
     {
         for (std::size_t i = 0; i < count; ++i) {
-            if (isShort(entries[i].set.length))
+            if (isShort(entries[i].set.length)) {
                 shortSlots[entries[i].slot].length = 0;
-            else
+                ownKeys[entries[i].slot] = {};
+            } else
                 byHash[entries[i].slot] = 0;
         }
     }
@@ -267,6 +280,8 @@ private:
             for (; shortSlots[slot].length != 0; slot = nextSlot(slot))
                 ++distance;
             shortSlots[slot] = {key.head, key.tail, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
+            if (distance == 0)
+                ownKeys[slot] = key;
             entry.slot = slot;
         } else {
             std::size_t slot = mixes.longSlot(bytes, length);
@@ -315,7 +330,7 @@ constexpr std::size_t kRepeatTries = 4;
 // such a check may read: a set behind a code at the block's last position, and the code after it.
 constexpr std::size_t kShortSet = H264SetMatch::kLongestSet;
 // The lean walk's keys are a short set's for the slot table, one length past it standing for a set
-// too long (H264SlotMixesWords::kByteMasks).
+// too long (H264SlotMixesAvx2::fourAt).
 static_assert(kShortSet == H264SlotMixes::kLongestShort, "a short set is the same for the match and the table");
 constexpr std::size_t kBlockWithShortSet = H264StartCodeScan::kBlock + 3 + kShortSet + 3;
 
@@ -399,7 +414,7 @@ __attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan sca
         // The codes of the block and the next one from three positions on, as two words: a set's
         // end is the first code past its header, and a shift of the pair by the set's offset (at
         // most 63) finds it without a branch on where it lies.
-        const std::uint64_t low = codes >> 3 | ahead.codes << 61, high = ahead.codes >> 3 << 1;
+        const std::uint64_t low = codes >> 3 | ahead.codes << 61, next = ahead.codes >> 3, high = next << 1;
         const std::uint64_t blockTyped = typed;
         const auto lengthAt = [&](std::size_t offset) {
             return static_cast<std::size_t>(__builtin_ctzll((low >> offset | high << (63 - offset)) | kTooFar));
@@ -407,7 +422,8 @@ __attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan sca
         // Up to four sets a step, each looked for in its own slot with one branch for all: the
         // table puts nearly every set there, and the other cases go one set at a time. A step of
         // fewer sets looks the first one up again in the lanes left. A set too long for the pass
-        // has a length one past a short set's here, which no slot holds.
+        // has a length one past a short set's here, which no slot holds. The four sets' lengths are
+        // found in the lanes, from the pair of words, on the way to their slots.
 #if defined(__x86_64__)
         if constexpr (kFourAtOnce) {
             while (typed != 0) {
@@ -422,8 +438,7 @@ __attribute__((always_inline)) inline void leanPassBody(LeanPass& pass, Scan sca
                 const std::size_t fourth =
                     afterThird != 0 ? static_cast<std::size_t>(__builtin_ctzll(afterThird)) : first;
                 const std::uint8_t* const sets3 = data + block + 3;
-                if (!sets.ownHoldFour(sets3 + first, sets3 + second, sets3 + third, sets3 + fourth, lengthAt(first),
-                                      lengthAt(second), lengthAt(third), lengthAt(fourth), mixes))
+                if (!sets.ownHoldFour(sets3, first, second, third, fourth, low, next, mixes))
                     break;
                 passed = block + (afterThird != 0    ? fourth
                                   : afterSecond != 0 ? third

@@ -24,20 +24,6 @@ struct Masks {
 };
 inline constexpr Masks kMasks;
 
-// The same masks as 16 bytes for each length, and one length past the longest (a set too long to
-// go by its words) that keeps every byte, for a vector lane that holds a set's two words.
-struct ByteMasks {
-    alignas(16) std::uint8_t bytes[kLongestShort + 2][16];
-
-    constexpr ByteMasks() : bytes()
-    {
-        for (std::size_t length = 0; length <= kLongestShort + 1; ++length) {
-            for (std::size_t at = 0; at < 16; ++at)
-                bytes[length][at] = at < length ? 0xFF : 0;
-        }
-    }
-};
-inline constexpr ByteMasks kByteMasks;
 } // namespace H264SlotMixesWords
 
 // Which slot of the picture check's table of a unit's sets (H264DeclaredPicture::largestIn) a set

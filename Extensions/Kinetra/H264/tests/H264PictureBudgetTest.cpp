@@ -519,22 +519,29 @@ TEST(H264SlotMixes, WordKeysAreTheKeysOfTheSetsOwnBytes)
 }
 
 #if defined(__x86_64__)
-// The four keys and slots the AVX2 form makes at once are each the reference's (keyOfWords and
-// shortSlot), for every length a walk asks (one past the longest short set too: both words whole),
-// the four lengths and the bytes past them drawn apart, under the first mixes and drawn ones.
+// The four keys, lengths and slots the AVX2 form makes at once are each the reference's (keyOfWords
+// and shortSlot of the bytes up to the first code at or past the set's offset, a set reaching past
+// a short one's length one past it with both words whole), wherever that code lies in the two
+// words, under the first mixes and drawn ones.
 __attribute__((target("avx2"))) void expectFourAsTheReference(const std::vector<std::uint8_t>& bytes,
-                                                              const std::size_t (&at)[4],
-                                                              const std::size_t (&lengths)[4],
-                                                              const H264SlotMixes& mixes)
+                                                              const std::size_t (&at)[4], std::uint64_t codes,
+                                                              std::uint64_t codesAfter, const H264SlotMixes& mixes)
 {
-    const H264SlotMixesAvx2::Four four =
-        H264SlotMixesAvx2::four(bytes.data() + at[0], bytes.data() + at[1], bytes.data() + at[2], bytes.data() + at[3],
-                                lengths[0], lengths[1], lengths[2], lengths[3], mixes);
-    std::uint64_t keys[8];
+    const H264SlotMixesAvx2::FourAt four =
+        H264SlotMixesAvx2::fourAt(bytes.data(), at[0], at[1], at[2], at[3], codes, codesAfter, mixes);
+    std::uint64_t keys[8], lengths[4], places[4];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys), four.firstTwo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + 4), four.lastTwo);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t length = lengths[i];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths), four.lengths);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(places), four.places);
+    for (int i = 0; i < 4; ++i) {
+        std::size_t length = 0;
+        while (length <= H264SlotMixes::kLongestShort) {
+            const std::size_t j = at[i] + length;
+            if ((j < 64 ? codes >> j : codesAfter >> (j - 64)) & 1)
+                break;
+            ++length;
+        }
         H264SlotMixes::ShortKey expected;
         if (length <= H264SlotMixes::kLongestShort) {
             expected = H264SlotMixes::keyOfWords(bytes.data() + at[i], length);
@@ -542,39 +549,51 @@ __attribute__((target("avx2"))) void expectFourAsTheReference(const std::vector<
             std::memcpy(&expected.head, bytes.data() + at[i], 8);
             std::memcpy(&expected.tail, bytes.data() + at[i] + 8, 8);
         }
-        EXPECT_EQ(keys[2 * i], expected.head) << i << " of length " << length;
-        EXPECT_EQ(keys[2 * i + 1], expected.tail) << i << " of length " << length;
-        EXPECT_EQ(four.places[i], mixes.shortSlot(expected, length)) << i << " of length " << length;
+        const int lane = H264SlotMixesAvx2::laneOf(i);
+        EXPECT_EQ(keys[2 * i], expected.head) << i << " at " << at[i] << " of length " << length;
+        EXPECT_EQ(keys[2 * i + 1], expected.tail) << i << " at " << at[i] << " of length " << length;
+        EXPECT_EQ(lengths[lane], length) << i << " at " << at[i];
+        EXPECT_EQ(places[lane], mixes.shortSlot(expected, length)) << i << " at " << at[i] << " of length " << length;
     }
 }
 
-TEST(H264SlotMixes, FourAtOnceAreEachTheReferencesKeyAndSlot)
+TEST(H264SlotMixes, FourAtOnceAreEachTheReferencesKeyLengthAndSlot)
 {
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "the processor has no AVX2";
-    std::mt19937 random(41);
+    std::mt19937_64 random(41);
     const H264SlotMixes first;
-    for (int round = 0; round < 400; ++round) {
+    std::vector<std::uint8_t> bytes(64 + H264SlotMixes::kLongestShort);
+    for (int round = 0; round < 600; ++round) {
         const H264SlotMixes mixes = round % 2 == 0 ? first : H264SlotMixes::drawn();
-        std::vector<std::uint8_t> bytes(96);
         for (auto& byte : bytes)
             byte = static_cast<std::uint8_t>(round % 3 == 0 ? random() % 3 : random());
-        std::size_t at[4], lengths[4];
-        for (std::size_t i = 0; i < 4; ++i) {
-            at[i] = random() % (bytes.size() - 16);
-            lengths[i] = 1 + (round * 4 + i + random() % 2) % (H264SlotMixes::kLongestShort + 1);
+        // Codes a few bytes apart, as sets behind short units lie, or none for a long stretch.
+        std::uint64_t words[2] = {};
+        for (int code = 0; code < (round % 5 == 0 ? 1 : 12); ++code) {
+            const std::size_t j = random() % 128;
+            words[j / 64] |= std::uint64_t{1} << (j % 64);
         }
-        expectFourAsTheReference(bytes, at, lengths, mixes);
+        std::size_t at[4];
+        for (auto& offset : at)
+            offset = random() % 4 == 0 ? 63 - random() % 4 : random() % 64;
+        expectFourAsTheReference(bytes, at, words[0], words[1], mixes);
     }
-    // Every length in every lane.
-    std::vector<std::uint8_t> bytes(32);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
+    // Every length in every lane, its end in either word.
     for (std::size_t length = 1; length <= H264SlotMixes::kLongestShort + 1; ++length) {
         for (std::size_t lane = 0; lane < 4; ++lane) {
-            std::size_t lengths[4] = {5, 9, 16, 1};
-            lengths[lane] = length;
-            expectFourAsTheReference(bytes, {0, 3, 7, 11}, lengths, first);
+            for (const std::size_t offset : {std::size_t{5}, std::size_t{60}}) {
+                std::size_t at[4] = {1, 17, 33, 49};
+                at[lane] = offset;
+                std::uint64_t words[2] = {std::uint64_t{1} << 15 | std::uint64_t{1} << 31 | std::uint64_t{1} << 48, 1};
+                const std::size_t end = offset + length;
+                if (length <= H264SlotMixes::kLongestShort)
+                    words[end / 64] |= std::uint64_t{1} << (end % 64);
+                // Nothing else between the set's offset and its end.
+                for (std::size_t j = offset; j < end && j < 128; ++j)
+                    words[j / 64] &= ~(std::uint64_t{1} << (j % 64));
+                expectFourAsTheReference(bytes, at, words[0], words[1], first);
+            }
         }
     }
 }
