@@ -1027,16 +1027,6 @@ struct SetWalk {
         std::uint64_t typed = next;
         bool changing = false;
         for (;;) {
-            // Out of line: the walk of one set's copies keeps its registers.
-            if (patterns.both && typed != 0 && isShort(last) && isShort(previous)) {
-                PairState state{block, typed, codes, passed, after};
-                runPair(*this, state, patterns);
-                block = state.block;
-                typed = state.typed;
-                codes = state.codes;
-                passed = state.passed;
-                after = state.after;
-            }
             std::size_t length = last->length;
             const bool withBoth = patterns.both;
             if (typed != 0 && blockOfCopies(block, typed, codes, patterns, passed, after, match, matchPair)) {
@@ -1055,6 +1045,17 @@ struct SetWalk {
                     const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
                     typed = masks.typed;
                     codes = masks.codes;
+                    // The blocks after it two at a time, out of line: the walk of one set's copies
+                    // keeps its registers.
+                    if (patterns.both && typed != 0 && isShort(last) && isShort(previous)) {
+                        PairState state{block, typed, codes, passed, after};
+                        runPair(*this, state, patterns);
+                        block = state.block;
+                        typed = state.typed;
+                        codes = state.codes;
+                        passed = state.passed;
+                        after = state.after;
+                    }
                     continue;
                 }
                 typed = 0;

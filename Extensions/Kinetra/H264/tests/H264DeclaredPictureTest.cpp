@@ -246,7 +246,7 @@ TEST(H264DeclaredPicture, DecidesAsAPlainWalkWhenSetsAtRandomGiveWayToARun)
 }
 
 // What may end a run of two short sets in turn.
-enum class RunEnd { AByteChanged, ACostlierShortSetInPlace, ACopyRunningOn, TheUnitCut };
+enum class RunEnd { AByteChanged, ACostlierShortSetInPlace, ACopyRunningOn, TheUnitCut, ALongSetThenCopiesOfOne };
 
 struct PairRunCase {
     const char* name;
@@ -269,9 +269,9 @@ class PairRunTable : public ::testing::TestWithParam<PairRunCase> {};
 // Two short sets in turn behind one-byte units whose type changes, long enough that the check
 // matches the blocks with both sets, two blocks a step; then what ends the run, at each copy over
 // several steps' worth of them (so in either block of a step, at either set), or the unit cut at
-// every byte of its last steps. The check decides as the plain walk does: the other set a changed
-// copy makes is refused as one too many, and a costlier set in place of a copy is met wherever it
-// lies.
+// every byte of its last steps, or a long set met before and then copies of one of the two. The
+// check decides as the plain walk does: the other set a changed copy makes is refused as one too
+// many, and a costlier set in place of a copy is met wherever it lies.
 TEST_P(PairRunTable, DecidesAsAPlainWalkWhereverTheRunEnds)
 {
     const PairRunCase& row = GetParam();
@@ -279,8 +279,16 @@ TEST_P(PairRunTable, DecidesAsAPlainWalkWhereverTheRunEnds)
     const std::vector<std::uint8_t> costlier = H264Testing::baselineSet(119, 67);
     ASSERT_LE(pair[1].size(), 3u + 16u);
     ASSERT_LE(costlier.size(), 3u + 16u);
+    SetShape withVui;
+    withVui.profile = 100;
+    withVui.plainVui = true;
+    const std::vector<std::uint8_t> longSet = setOf(withVui);
+    ASSERT_GT(longSet.size(), 3u + 16u);
     std::mt19937 random(1382);
     std::vector<std::uint8_t> unit;
+    // A long set met before the run, which may come back at its end.
+    if (row.end == RunEnd::ALongSetThenCopiesOfOne)
+        unit = longSet;
     if (row.filled) {
         for (const auto& set : differentSets(H264DeclaredPicture::kMaxSetsRead - 2))
             unit = join({unit, set});
@@ -320,6 +328,14 @@ TEST_P(PairRunTable, DecidesAsAPlainWalkWhereverTheRunEnds)
         case RunEnd::AByteChanged:
             changed[at + 4 + copy % (size - 4)] ^= 0x10;
             break;
+        case RunEnd::ALongSetThenCopiesOfOne:
+            // The long set in place of the copy, then copies of one of the pair alone: the sets
+            // the run went back and forth between are no longer the last two.
+            changed.resize(at);
+            changed = join({changed, longSet});
+            for (std::size_t i = copy + 1; i < starts.size(); ++i)
+                changed = join({changed, pair[0], {0, 0, 1, static_cast<std::uint8_t>(0x21 + i % 6)}});
+            break;
         case RunEnd::ACostlierShortSetInPlace:
             changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(at),
                           changed.begin() + static_cast<std::ptrdiff_t>(at + size));
@@ -339,6 +355,7 @@ const PairRunCase kPairRunCases[] = {
     {"ACostlierShortSetInPlace", RunEnd::ACostlierShortSetInPlace, false, false},
     {"ACopyRunningOn", RunEnd::ACopyRunningOn, true, false},
     {"TheUnitCut", RunEnd::TheUnitCut, true, false},
+    {"ALongSetThenCopiesOfOne", RunEnd::ALongSetThenCopiesOfOne, false, false},
     {"BackToBackAByteChanged", RunEnd::AByteChanged, true, true},
     {"BackToBackACostlierShortSetInPlace", RunEnd::ACostlierShortSetInPlace, false, true},
     {"BackToBackTheUnitCut", RunEnd::TheUnitCut, true, true},
