@@ -910,9 +910,11 @@ struct SetWalk {
     // by a code. Which of the two ends a block goes back and forth, and a step that waited for it
     // would wait for the whole match of the step before; but whether a block is passed depends on
     // its bytes alone, so the step takes the codes after its copies from the blocks scanned ahead
-    // and finds its last set, and how often the last set changed, with bit operations. On return
-    // block, typed and codes are those of the first block not passed; passed and after as
-    // blockOfCopies leaves them when a block was passed.
+    // and finds its last set, and how often the last set changed, with bit operations. No code
+    // begins inside a set, so every code of a block after the first is still to walk, and at most
+    // one of the two sets ends at a code behind a given one. On return block, typed and codes are
+    // those of the first block not passed; passed and after as blockOfCopies leaves them when a
+    // block was passed.
     struct PairState {
         std::size_t block;
         std::uint64_t typed;
