@@ -919,6 +919,89 @@ struct SetWalk {
         return passBlock(block, top, topSet, code, after);
     }
 
+    // A sender going back and forth between two short sets, the last and the one before it: from
+    // the block at block on (typed: its codes still to walk, codes: all its codes), two blocks a
+    // step are matched with both and passed while every set in them is a copy of either followed
+    // by a code. Which of the two ends a block goes back and forth, and a step that waited for it
+    // would wait for the whole match of the step before; but whether a block is passed depends on
+    // its bytes alone, so the step takes the codes after its copies from the blocks scanned ahead
+    // and finds its last set, and how often the last set changed, with bit operations. No code
+    // begins inside a set, so every code of a block after the first is still to walk, and at most
+    // one of the two sets ends at a code behind a given one. On return block, typed and codes are
+    // those of the first block not passed; passed and after as blockOfCopies leaves them when a
+    // block was passed.
+    struct PairState {
+        std::size_t block;
+        std::uint64_t typed;
+        std::uint64_t codes;
+        std::size_t passed;
+        std::size_t after;
+    };
+    template <typename Scan, typename MatchTwo>
+    __attribute__((always_inline)) void pairRun(PairState& state, ShortPatterns& patterns, Scan scan, MatchTwo matchTwo)
+    {
+        constexpr std::size_t kBlock = H264StartCodeScan::kBlock;
+        const SetView* const one = last;
+        const SetView* const other = previous;
+        const H264SetMatch::Set& onePattern = patterns.of(one);
+        const H264SetMatch::Set& otherPattern = patterns.of(other, one);
+        const std::size_t oneShift = 3 + one->length, otherShift = 3 + other->length;
+        // The copies followed by a code, the codes of a block and of the next one from shift on.
+        const auto ended = [](std::uint64_t copies, std::uint64_t here, std::uint64_t next, std::size_t shift) {
+            return copies & (here >> shift | next << (64 - shift));
+        };
+        std::size_t at = state.block, top = kNoSet, changed = 0;
+        std::uint64_t firstTyped = state.typed, firstCodes = state.codes;
+        bool oneLast = true;
+        // The last set of a block with sets (oneEnded: where copies of one end), which the step
+        // takes without waiting.
+        const auto passOne = [&](std::size_t base, std::uint64_t sets, std::uint64_t oneEnded) {
+            const std::size_t highest = 63 - static_cast<std::size_t>(__builtin_clzll(sets | 1));
+            const bool isOne = sets != 0 ? (oneEnded >> highest & 1) != 0 : oneLast;
+            changed += isOne != oneLast;
+            oneLast = isOne;
+            top = sets != 0 ? base + highest : top;
+        };
+        while (at + 2 * kBlock + H264StartCodeScan::kReach <= end) {
+            const H264StartCodeScan::Masks second = scan(bytes + at + kBlock, kSpsType);
+            const H264StartCodeScan::Masks third = scan(bytes + at + 2 * kBlock, kSpsType);
+            const H264SetMatch::TwoBlocks found = matchTwo(bytes + at + 3, onePattern, otherPattern);
+            const std::uint64_t oneFirst = ended(found.blocks[0].first, firstCodes, second.codes, oneShift);
+            const std::uint64_t oneSecond = ended(found.blocks[1].first, second.codes, third.codes, oneShift);
+            const std::uint64_t endsFirst =
+                oneFirst | ended(found.blocks[0].second, firstCodes, second.codes, otherShift);
+            const std::uint64_t endsSecond =
+                oneSecond | ended(found.blocks[1].second, second.codes, third.codes, otherShift);
+            if ((firstTyped & ~endsFirst) != 0)
+                break;
+            passOne(at, firstTyped, oneFirst);
+            if ((second.typed & ~endsSecond) != 0) {
+                at += kBlock;
+                firstTyped = second.typed;
+                firstCodes = second.codes;
+                break;
+            }
+            passOne(at + kBlock, second.typed, oneSecond);
+            at += 2 * kBlock;
+            firstTyped = third.typed;
+            firstCodes = third.codes;
+        }
+        state.block = at;
+        state.typed = firstTyped;
+        state.codes = firstCodes;
+        if (top == kNoSet)
+            return;
+        // The last set went back and forth changed times, each change one meet would note.
+        for (std::size_t k = changed > kChanges ? changed - kChanges : 0; k < changed; ++k)
+            changes[(changeCount + k) % kChanges] = k % 2 == 0 ? other : one;
+        changeCount += changed;
+        last = oneLast ? one : other;
+        previous = oneLast ? other : one;
+        count(*last);
+        state.passed = top;
+        state.after = top + 3 + last->length;
+    }
+
     // The block's sets were passed, the last of them topSet behind the code at top.
     __attribute__((always_inline)) bool passBlock(std::size_t block, std::size_t top, const SetView* topSet,
                                                   std::size_t& code, std::size_t& after)
@@ -949,9 +1032,10 @@ struct SetWalk {
     // passCopies' walk with the scan and the match it is given, for each instruction set it is
     // built for: a block of copies of two sets costs its scan and two matches, so that a call for
     // each would cost a good part of it.
-    template <typename Scan, typename Match, typename MatchPair>
+    template <typename Scan, typename Match, typename MatchPair, typename PairRun>
     __attribute__((always_inline)) std::uint64_t passCopiesWith(std::size_t at, std::uint64_t next, std::uint64_t codes,
-                                                                Scan scan, Match match, MatchPair matchPair)
+                                                                Scan scan, Match match, MatchPair matchPair,
+                                                                PairRun runPair)
     {
         const std::uint8_t* const data = bytes;
         const std::size_t stop = end;
@@ -978,6 +1062,17 @@ struct SetWalk {
                     const H264StartCodeScan::Masks masks = scan(data + block, kSpsType);
                     typed = masks.typed;
                     codes = masks.codes;
+                    // The blocks after it two at a time, out of line: the walk of one set's copies
+                    // keeps its registers.
+                    if (patterns.both && typed != 0 && isShort(last) && isShort(previous)) {
+                        PairState state{block, typed, codes, passed, after};
+                        runPair(*this, state, patterns);
+                        block = state.block;
+                        typed = state.typed;
+                        codes = state.codes;
+                        passed = state.passed;
+                        after = state.after;
+                    }
                     continue;
                 }
                 typed = 0;
@@ -1111,12 +1206,34 @@ struct SetWalk {
     }
 };
 
+__attribute__((noinline)) void plainPairRun(SetWalk& walk, SetWalk::PairState& state, SetWalk::ShortPatterns& patterns)
+{
+    walk.pairRun(state, patterns, walk.scan,
+                 [&walk](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second) {
+                     H264SetMatch::TwoBlocks found;
+                     found.blocks[0] = walk.matchPair(block, first, second);
+                     found.blocks[1] = walk.matchPair(block + H264SetMatch::kBlock, first, second);
+                     return found;
+                 });
+}
+
 std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes)
 {
-    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match, walk.matchPair);
+    return walk.passCopiesWith(at, next, codes, walk.scan, walk.match, walk.matchPair, &plainPairRun);
 }
 
 #if defined(__x86_64__)
+
+__attribute__((noinline, target("avx2,bmi,bmi2"))) void widestPairRun(SetWalk& walk, SetWalk::PairState& state,
+                                                                      SetWalk::ShortPatterns& patterns)
+{
+    walk.pairRun(
+        state, patterns, [](const std::uint8_t* block, std::uint8_t type) __attribute__((target("avx2"))) {
+            return H264StartCodeScanAvx2::block(block, type);
+        },
+        [](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::twoBlocks(block, first, second); });
+}
 
 // With the AVX2 scan and matches in the loop itself.
 __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk, std::size_t at, std::uint64_t next,
@@ -1129,7 +1246,8 @@ __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t widestPass(SetWalk& walk,
         [](const std::uint8_t* block, const H264SetMatch::Set& set)
             __attribute__((target("avx2"))) { return H264SetMatchAvx2::block(block, set); },
         [](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
-            __attribute__((target("avx2"))) { return H264SetMatchAvx2::pair(block, first, second); });
+            __attribute__((target("avx2"))) { return H264SetMatchAvx2::pair(block, first, second); },
+        &widestPairRun);
 }
 
 PassForm widestPassForm()

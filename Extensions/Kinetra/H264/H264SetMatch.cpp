@@ -87,6 +87,12 @@ __attribute__((target("avx2"))) std::uint64_t wideMatches(const std::uint8_t* bl
     return H264SetMatchAvx2::block(block, set);
 }
 
+__attribute__((target("avx2"))) H264SetMatch::TwoBlocks
+wideTwoBlocks(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    return H264SetMatchAvx2::twoBlocks(block, first, second);
+}
+
 __attribute__((target("avx2"))) H264SetMatch::Pair widePair(const std::uint8_t* block, const H264SetMatch::Set& first,
                                                             const H264SetMatch::Set& second)
 {
@@ -105,6 +111,18 @@ H264SetMatch::PairForm widestPairs()
     return wide ? &widePair : &bestPair;
 }
 
+H264SetMatch::TwoBlocks widestTwo(const std::uint8_t* block, const H264SetMatch::Set& first,
+                                  const H264SetMatch::Set& second)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return wideTwoBlocks(block, first, second);
+    H264SetMatch::TwoBlocks found;
+    found.blocks[0] = bestPair(block, first, second);
+    found.blocks[1] = bestPair(block + H264SetMatch::kBlock, first, second);
+    return found;
+}
+
 #else
 
 H264SetMatch::Form widestMatches()
@@ -115,6 +133,15 @@ H264SetMatch::Form widestMatches()
 H264SetMatch::PairForm widestPairs()
 {
     return &bestPair;
+}
+
+H264SetMatch::TwoBlocks widestTwo(const std::uint8_t* block, const H264SetMatch::Set& first,
+                                  const H264SetMatch::Set& second)
+{
+    H264SetMatch::TwoBlocks found;
+    found.blocks[0] = bestPair(block, first, second);
+    found.blocks[1] = bestPair(block + H264SetMatch::kBlock, first, second);
+    return found;
 }
 
 #endif
@@ -176,4 +203,17 @@ H264SetMatch::Pair H264SetMatch::widestPair(const std::uint8_t* block, const Set
 H264SetMatch::PairForm H264SetMatch::widestPairForm()
 {
     return widestPairs();
+}
+
+H264SetMatch::TwoBlocks H264SetMatch::scalarTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second)
+{
+    TwoBlocks found;
+    found.blocks[0] = scalarPair(block, first, second);
+    found.blocks[1] = scalarPair(block + kBlock, first, second);
+    return found;
+}
+
+H264SetMatch::TwoBlocks H264SetMatch::widestTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second)
+{
+    return widestTwo(block, first, second);
 }

@@ -43,4 +43,13 @@ struct H264SetMatch {
     static Pair widestPair(const std::uint8_t* block, const Set& first, const Set& second);
     using PairForm = Pair (*)(const std::uint8_t* block, const Set& first, const Set& second);
     static PairForm widestPairForm();
+
+    // Where each of two sets lies in two blocks one after the other, the second at block + kBlock,
+    // in one pass over their bytes: a walk going back and forth between two sets steps two blocks
+    // at a time. Each reads 2 * kBlock + the longer length - 1 bytes from block.
+    struct TwoBlocks {
+        Pair blocks[2];
+    };
+    static TwoBlocks scalarTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second);
+    static TwoBlocks widestTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second);
 };

@@ -16,6 +16,10 @@ struct H264SetMatchAvx2 {
     __attribute__((target("avx2"))) static H264SetMatch::Pair
     pair(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second);
 
+    // As H264SetMatch::scalarTwoBlocks: reads 2 * kBlock + the longer length - 1 bytes.
+    __attribute__((target("avx2"))) static H264SetMatch::TwoBlocks
+    twoBlocks(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second);
+
 private:
     // The set's bytes from from on narrow low and high, the positions still matching in each half.
     __attribute__((target("avx2"))) static void narrow(const std::uint8_t* block, const H264SetMatch::Set& set,
@@ -27,6 +31,20 @@ private:
                 low, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k)), wanted));
             high = _mm256_and_si256(
                 high, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + k)), wanted));
+        }
+    }
+
+    // narrow for the four quarters of two blocks.
+    __attribute__((target("avx2"))) static void narrowTwo(const std::uint8_t* block, const H264SetMatch::Set& set,
+                                                          std::size_t from, __m256i (&quarters)[4])
+    {
+        for (std::size_t k = from; k < set.length; ++k) {
+            const __m256i wanted = _mm256_set1_epi8(static_cast<char>(set.bytes[k]));
+            for (std::size_t quarter = 0; quarter < 4; ++quarter)
+                quarters[quarter] = _mm256_and_si256(
+                    quarters[quarter],
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * quarter + k)),
+                                      wanted));
         }
     }
 
@@ -69,6 +87,36 @@ H264SetMatchAvx2::pair(const std::uint8_t* block, const H264SetMatch::Set& first
     H264SetMatch::Pair found;
     found.first = positions(firstLow, firstHigh);
     found.second = positions(secondLow, secondHigh);
+    return found;
+}
+
+// As pair, with each byte both sets reach loaded once for the two blocks' four quarters.
+__attribute__((target("avx2"))) inline H264SetMatch::TwoBlocks
+H264SetMatchAvx2::twoBlocks(const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    __m256i firsts[4], seconds[4];
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        firsts[quarter] = _mm256_set1_epi8(-1);
+        seconds[quarter] = firsts[quarter];
+    }
+    const std::size_t common = first.length < second.length ? first.length : second.length;
+    std::size_t k = 0;
+    for (; k < common; ++k) {
+        const __m256i firstWanted = _mm256_set1_epi8(static_cast<char>(first.bytes[k]));
+        const __m256i secondWanted = _mm256_set1_epi8(static_cast<char>(second.bytes[k]));
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * quarter + k));
+            firsts[quarter] = _mm256_and_si256(firsts[quarter], _mm256_cmpeq_epi8(bytes, firstWanted));
+            seconds[quarter] = _mm256_and_si256(seconds[quarter], _mm256_cmpeq_epi8(bytes, secondWanted));
+        }
+    }
+    narrowTwo(block, first, k, firsts);
+    narrowTwo(block, second, k, seconds);
+    H264SetMatch::TwoBlocks found;
+    for (std::size_t half = 0; half < 2; ++half) {
+        found.blocks[half].first = positions(firsts[2 * half], firsts[2 * half + 1]);
+        found.blocks[half].second = positions(seconds[2 * half], seconds[2 * half + 1]);
+    }
     return found;
 }
 

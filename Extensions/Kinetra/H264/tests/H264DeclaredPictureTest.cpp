@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,5 +244,124 @@ TEST(H264DeclaredPicture, DecidesAsAPlainWalkWhenSetsAtRandomGiveWayToARun)
         }
     }
 }
+
+// What may end a run of two short sets in turn.
+enum class RunEnd { AByteChanged, ACostlierShortSetInPlace, ACopyRunningOn, TheUnitCut, ALongSetThenCopiesOfOne };
+
+struct PairRunCase {
+    const char* name;
+    RunEnd end;
+    // Different sets in front that fill a decoder's 32 with the pair's two, so that any other set
+    // the run's end makes is refused.
+    bool filled;
+    // The two sets picked at random with nothing between them, in place of in turn behind one-byte
+    // units, so that a set's end is the next set's code.
+    bool backToBack;
+};
+
+void PrintTo(const PairRunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PairRunTable : public ::testing::TestWithParam<PairRunCase> {};
+
+// Two short sets in turn behind one-byte units whose type changes, long enough that the check
+// matches the blocks with both sets, two blocks a step; then what ends the run, at each copy over
+// several steps' worth of them (so in either block of a step, at either set), or the unit cut at
+// every byte of its last steps, or a long set met before and then copies of one of the two. The
+// check decides as the plain walk does: the other set a changed copy makes is refused as one too
+// many, and a costlier set in place of a copy is met wherever it lies.
+TEST_P(PairRunTable, DecidesAsAPlainWalkWhereverTheRunEnds)
+{
+    const PairRunCase& row = GetParam();
+    const std::vector<std::vector<std::uint8_t>> pair = {H264Testing::baselineSet(), H264Testing::baselineSet(19, 8)};
+    const std::vector<std::uint8_t> costlier = H264Testing::baselineSet(119, 67);
+    ASSERT_LE(pair[1].size(), 3u + 16u);
+    ASSERT_LE(costlier.size(), 3u + 16u);
+    SetShape withVui;
+    withVui.profile = 100;
+    withVui.plainVui = true;
+    const std::vector<std::uint8_t> longSet = setOf(withVui);
+    ASSERT_GT(longSet.size(), 3u + 16u);
+    std::mt19937 random(1382);
+    std::vector<std::uint8_t> unit;
+    // A long set met before the run, which may come back at its end.
+    if (row.end == RunEnd::ALongSetThenCopiesOfOne)
+        unit = longSet;
+    if (row.filled) {
+        for (const auto& set : differentSets(H264DeclaredPicture::kMaxSetsRead - 2))
+            unit = join({unit, set});
+    }
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> picks;
+    for (std::size_t i = 0; i < 600; ++i) {
+        starts.push_back(unit.size());
+        picks.push_back(row.backToBack ? random() % 2 : i % 2);
+        unit = join({unit, pair[picks.back()]});
+        if (!row.backToBack)
+            unit = join({unit, {0, 0, 1, static_cast<std::uint8_t>(0x21 + random() % 6)}});
+    }
+    const auto expectPlain = [](const std::vector<std::uint8_t>& bytes, std::size_t length, std::size_t place) {
+        // The thread's last set is none of the unit's.
+        const std::vector<std::uint8_t> elsewhere = setOf(SetShape());
+        H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
+        const std::optional<std::uint64_t> expected = plainDecision(bytes, length);
+        try {
+            const std::uint64_t held = H264DeclaredPicture::largestIn(bytes, length).bytesHeld();
+            EXPECT_TRUE(expected) << place << ": admitted a unit the plain walk refuses";
+            if (expected)
+                EXPECT_EQ(held, *expected) << place;
+        } catch (const H264ParseError& error) {
+            EXPECT_FALSE(expected) << place << ": " << error.what();
+        }
+    };
+    if (row.end == RunEnd::TheUnitCut) {
+        for (std::size_t cut = 0; cut < 200; ++cut)
+            expectPlain(unit, unit.size() - cut, cut);
+        return;
+    }
+    for (std::size_t copy = 400; copy < 460; ++copy) {
+        std::vector<std::uint8_t> changed = unit;
+        const std::size_t at = starts[copy], size = pair[picks[copy]].size();
+        switch (row.end) {
+        case RunEnd::AByteChanged:
+            changed[at + 4 + copy % (size - 4)] ^= 0x10;
+            break;
+        case RunEnd::ALongSetThenCopiesOfOne:
+            // The long set in place of the copy, then copies of one of the pair alone: the sets
+            // the run went back and forth between are no longer the last two.
+            changed.resize(at);
+            changed = join({changed, longSet});
+            for (std::size_t i = copy + 1; i < starts.size(); ++i)
+                changed = join({changed, pair[0], {0, 0, 1, static_cast<std::uint8_t>(0x21 + i % 6)}});
+            break;
+        case RunEnd::ACostlierShortSetInPlace:
+            changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(at),
+                          changed.begin() + static_cast<std::ptrdiff_t>(at + size));
+            changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(at), costlier.begin(), costlier.end());
+            break;
+        default:
+            // The code after the copy becomes 00 00 02: the set runs on into the next unit.
+            changed[at + size + 2] = 2;
+            break;
+        }
+        expectPlain(changed, changed.size(), copy);
+    }
+}
+
+const PairRunCase kPairRunCases[] = {
+    {"AByteChanged", RunEnd::AByteChanged, true, false},
+    {"ACostlierShortSetInPlace", RunEnd::ACostlierShortSetInPlace, false, false},
+    {"ACopyRunningOn", RunEnd::ACopyRunningOn, true, false},
+    {"TheUnitCut", RunEnd::TheUnitCut, true, false},
+    {"ALongSetThenCopiesOfOne", RunEnd::ALongSetThenCopiesOfOne, false, false},
+    {"BackToBackAByteChanged", RunEnd::AByteChanged, true, true},
+    {"BackToBackACostlierShortSetInPlace", RunEnd::ACostlierShortSetInPlace, false, true},
+    {"BackToBackTheUnitCut", RunEnd::TheUnitCut, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(PairRuns, PairRunTable, ::testing::ValuesIn(kPairRunCases),
+                         [](const ::testing::TestParamInfo<PairRunCase>& info) { return info.param.name; });
 
 } // namespace

@@ -949,8 +949,9 @@ struct SetPairCase {
 
 class H264SetMatchPair : public ::testing::TestWithParam<SetPairCase> {};
 
-// Where two sets lie in one pass, as each vector form finds them: the scalar form's answer for
-// each set alone, at every alignment, among copies of either, near copies and random bytes.
+// Where two sets lie in one pass, as each vector form finds them, in one block and in two at once:
+// the scalar form's answer for each set alone, at every alignment, among copies of either, near
+// copies and random bytes.
 TEST_P(H264SetMatchPair, VectorFormsFindWhatTheScalarFormFindsForEach)
 {
     const SetPairCase& pairCase = GetParam();
@@ -966,7 +967,7 @@ TEST_P(H264SetMatchPair, VectorFormsFindWhatTheScalarFormFindsForEach)
         const H264SetMatch::Set firstSet = H264SetMatch::of(first.data(), first.size());
         const H264SetMatch::Set secondSet = H264SetMatch::of(second.data(), second.size());
         std::vector<std::uint8_t> bytes;
-        while (bytes.size() < 240) {
+        while (bytes.size() < 320) {
             const std::vector<std::uint8_t>& set = random() % 2 == 0 ? first : second;
             const std::uint32_t pick = random() % 4;
             if (pick == 0) {
@@ -991,6 +992,20 @@ TEST_P(H264SetMatchPair, VectorFormsFindWhatTheScalarFormFindsForEach)
             const H264SetMatch::Pair widest = H264SetMatch::widestPair(block, firstSet, secondSet);
             EXPECT_EQ(widest.first, expected.first) << offset;
             EXPECT_EQ(widest.second, expected.second) << offset;
+            if (offset + 2 * H264SetMatch::kBlock + longer - 1 > bytes.size())
+                continue;
+            // Two blocks at once: each the pair's answer for its own block.
+            const H264SetMatch::TwoBlocks two = H264SetMatch::scalarTwoBlocks(block, firstSet, secondSet);
+            const H264SetMatch::Pair next = H264SetMatch::scalarPair(block + H264SetMatch::kBlock, firstSet, secondSet);
+            ASSERT_EQ(two.blocks[0].first, expected.first) << offset;
+            ASSERT_EQ(two.blocks[0].second, expected.second) << offset;
+            ASSERT_EQ(two.blocks[1].first, next.first) << offset;
+            ASSERT_EQ(two.blocks[1].second, next.second) << offset;
+            const H264SetMatch::TwoBlocks widestTwo = H264SetMatch::widestTwoBlocks(block, firstSet, secondSet);
+            for (std::size_t half = 0; half < 2; ++half) {
+                EXPECT_EQ(widestTwo.blocks[half].first, two.blocks[half].first) << offset << " block " << half;
+                EXPECT_EQ(widestTwo.blocks[half].second, two.blocks[half].second) << offset << " block " << half;
+            }
         }
     }
 }
