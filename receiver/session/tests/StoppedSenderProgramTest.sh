@@ -653,6 +653,11 @@ start_extensions_case() {
   logged "[Connect Task] Establishing Extension Connections Started" || fail "the second hold came before the extensions"
   ! logged "[Connect Task] Establishing Extension Connections Finished" || fail "the second hold came after the extensions"
   until_true "the display window" display_window
+  # Shown is not yet drawn: the UI thread draws a new window first, which in the software GL
+  # driver of a loaded machine can take over a second, and a close request waits behind that work
+  # as behind any other (no wait for the sender). The person's action comes once the window's
+  # picture is drawn: its direct output has made its context.
+  until_true "the display window's first frame" logged "DirectOutputWindow::prepareContext - Direct output"
 }
 
 # Disconnect from the menu ends the session within a second: the connect road's call is cut off
