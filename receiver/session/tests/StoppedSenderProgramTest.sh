@@ -49,7 +49,7 @@
 #               step, and after the look for a restarted sender the connect time-out is reported;
 #   extensions-disconnect, extensions-window-close, extensions-main-close: the sender stops at
 #               the video extension's first call in "Establishing Extension Connections" (the
-#               session shown, not yet monitored); Disconnect, the display window's close and the
+#               session shown and its window drawn, not yet monitored); Disconnect, the display window's close and the
 #               main window's close (after its question) each end the session in under a second,
 #               with no failure box;
 #   extensions-error: left alone there, the monitors (watching from the start of that step) warn
