@@ -49,9 +49,9 @@
 #               step, and after the look for a restarted sender the connect time-out is reported;
 #   extensions-disconnect, extensions-window-close, extensions-main-close: the sender stops at
 #               the video extension's first call in "Establishing Extension Connections" (the
-#               session shown and its window drawn, not yet monitored); Disconnect, the display window's close and the
-#               main window's close (after its question) each end the session in under a second,
-#               with no failure box;
+#               session shown and its window drawn, not yet monitored); Disconnect, the display
+#               window's close and the main window's close (after its question) each end the
+#               session in under a second, with no failure box;
 #   extensions-error: left alone there, the monitors (watching from the start of that step) warn
 #               at the warning time and report the error at the error time, and the program's
 #               own disconnect ends the session in under a second.
