@@ -1023,7 +1023,8 @@ struct HeldCall {
     // them, and a ping after the stop's close opens a connection of its own.
     bool monitorsPing;
     // A one-way notice the road sends just ahead of the held call: the sender dispatches it on
-    // whichever of its threads is free, so it may arrive after the held call does.
+    // whichever of its threads is free, so it may arrive after the held call does, even after the
+    // hold's release.
     const char* onewayAhead;
 };
 
@@ -1093,13 +1094,6 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
     ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
     session.finishConnection();
     ASSERT_TRUE(pumpUntil([&] { return hold.held(); }));
-    if (GetParam().onewayAhead != nullptr) {
-        ASSERT_TRUE(pumpUntil([&] {
-            const std::vector<std::string> arrived = SenderSimulator::Peer::arrived();
-            return std::find(arrived.begin(), arrived.end(), GetParam().onewayAhead) != arrived.end();
-        })) << GetParam().onewayAhead
-            << " never reached the sender";
-    }
     const std::vector<std::string> arrivedAtHold = SenderSimulator::Peer::arrived();
 
     ASSERT_NO_FATAL_FAILURE(stopTheConnectAside(session));
@@ -1114,6 +1108,11 @@ TEST_P(CallFailedUnderStopTest, TheStepMakesNoFurtherCallAndOpensNoConnection)
     later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(arrivedAtHold.size()));
     if (GetParam().monitorsPing) {
         later.erase(std::remove(later.begin(), later.end(), "ice_ping"), later.end());
+    }
+    // The notice sent ahead of the held call is no call after the stop, whenever it arrived. It
+    // may wait behind the held dispatch until the release, so it is not waited for before.
+    if (const char* ahead = GetParam().onewayAhead) {
+        later.erase(std::remove(later.begin(), later.end(), ahead), later.end());
     }
     EXPECT_TRUE(later.empty()) << "the stopped connect called the sender again: " << ::testing::PrintToString(later);
     const std::vector<std::string> hooks = calls();
