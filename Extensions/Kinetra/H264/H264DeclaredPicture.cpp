@@ -1208,13 +1208,7 @@ struct SetWalk {
 
 __attribute__((noinline)) void plainPairRun(SetWalk& walk, SetWalk::PairState& state, SetWalk::ShortPatterns& patterns)
 {
-    walk.pairRun(state, patterns, walk.scan,
-                 [&walk](const std::uint8_t* block, const H264SetMatch::Set& first, const H264SetMatch::Set& second) {
-                     H264SetMatch::TwoBlocks found;
-                     found.blocks[0] = walk.matchPair(block, first, second);
-                     found.blocks[1] = walk.matchPair(block + H264SetMatch::kBlock, first, second);
-                     return found;
-                 });
+    walk.pairRun(state, patterns, walk.scan, &H264SetMatch::widestTwoBlocks);
 }
 
 std::uint64_t plainPass(SetWalk& walk, std::size_t at, std::uint64_t next, std::uint64_t codes)

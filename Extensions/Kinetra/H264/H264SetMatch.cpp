@@ -13,6 +13,16 @@
 
 namespace {
 
+// A pair form's matches over two blocks, one after the other.
+H264SetMatch::TwoBlocks eachOfTwoBlocks(H264SetMatch::PairForm pair, const std::uint8_t* block,
+                                        const H264SetMatch::Set& first, const H264SetMatch::Set& second)
+{
+    H264SetMatch::TwoBlocks found;
+    found.blocks[0] = pair(block, first, second);
+    found.blocks[1] = pair(block + H264SetMatch::kBlock, first, second);
+    return found;
+}
+
 #if defined(__SSE2__)
 
 // Each byte of the set narrows the positions still matching, sixteen positions a lane.
@@ -115,12 +125,7 @@ H264SetMatch::TwoBlocks widestTwo(const std::uint8_t* block, const H264SetMatch:
                                   const H264SetMatch::Set& second)
 {
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return wideTwoBlocks(block, first, second);
-    H264SetMatch::TwoBlocks found;
-    found.blocks[0] = bestPair(block, first, second);
-    found.blocks[1] = bestPair(block + H264SetMatch::kBlock, first, second);
-    return found;
+    return wide ? wideTwoBlocks(block, first, second) : eachOfTwoBlocks(&bestPair, block, first, second);
 }
 
 #else
@@ -138,10 +143,7 @@ H264SetMatch::PairForm widestPairs()
 H264SetMatch::TwoBlocks widestTwo(const std::uint8_t* block, const H264SetMatch::Set& first,
                                   const H264SetMatch::Set& second)
 {
-    H264SetMatch::TwoBlocks found;
-    found.blocks[0] = bestPair(block, first, second);
-    found.blocks[1] = bestPair(block + H264SetMatch::kBlock, first, second);
-    return found;
+    return eachOfTwoBlocks(&bestPair, block, first, second);
 }
 
 #endif
@@ -207,10 +209,7 @@ H264SetMatch::PairForm H264SetMatch::widestPairForm()
 
 H264SetMatch::TwoBlocks H264SetMatch::scalarTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second)
 {
-    TwoBlocks found;
-    found.blocks[0] = scalarPair(block, first, second);
-    found.blocks[1] = scalarPair(block + kBlock, first, second);
-    return found;
+    return eachOfTwoBlocks(&scalarPair, block, first, second);
 }
 
 H264SetMatch::TwoBlocks H264SetMatch::widestTwoBlocks(const std::uint8_t* block, const Set& first, const Set& second)

@@ -129,6 +129,21 @@ std::optional<std::uint64_t> plainDecision(const std::vector<std::uint8_t>& unit
     return largest;
 }
 
+// The check on the unit's first length bytes decides as the plain walk: it admits what the walk
+// admits, holding as many bytes, and refuses the rest; place names the case in a failure.
+void expectAsThePlainWalk(const std::vector<std::uint8_t>& unit, std::size_t length, long long place)
+{
+    const std::optional<std::uint64_t> expected = plainDecision(unit, length);
+    try {
+        const std::uint64_t held = H264DeclaredPicture::largestIn(unit, length).bytesHeld();
+        EXPECT_TRUE(expected) << place << ": admitted a unit the plain walk refuses";
+        if (expected)
+            EXPECT_EQ(held, *expected) << place;
+    } catch (const H264ParseError& error) {
+        EXPECT_FALSE(expected) << place << ": " << error.what();
+    }
+}
+
 // Units a hostile sender may send, from pieces: different sets of every length class, runs of
 // copies back to back or behind delimiters and one-byte units that vary, stretches that come back,
 // more different sets than a decoder keeps, bytes changed, codes broken and units cut anywhere.
@@ -189,15 +204,7 @@ TEST(H264DeclaredPicture, DecidesAsAPlainWalkOnUnitsOfEveryShape)
         const std::size_t length = round % 4 == 0 ? unit.size() : random() % (unit.size() + 1);
         const std::vector<std::uint8_t>& before = sets[random() % sets.size()];
         H264DeclaredPicture::largestIn(before, before.size());
-        const std::optional<std::uint64_t> expected = plainDecision(unit, length);
-        try {
-            const std::uint64_t held = H264DeclaredPicture::largestIn(unit, length).bytesHeld();
-            EXPECT_TRUE(expected) << round << ": admitted a unit the plain walk refuses";
-            if (expected)
-                EXPECT_EQ(held, *expected) << round;
-        } catch (const H264ParseError& error) {
-            EXPECT_FALSE(expected) << round << ": " << error.what();
-        }
+        expectAsThePlainWalk(unit, length, round);
     }
 }
 
@@ -233,15 +240,7 @@ TEST(H264DeclaredPicture, DecidesAsAPlainWalkWhenSetsAtRandomGiveWayToARun)
         // A slice behind, so that the run's end lies well inside the unit.
         unit = join({unit, {0, 0, 1, 0x65}, std::vector<std::uint8_t>(150, 0x80)});
         const std::size_t length = round % 4 == 3 ? random() % (unit.size() + 1) : unit.size();
-        const std::optional<std::uint64_t> expected = plainDecision(unit, length);
-        try {
-            const std::uint64_t held = H264DeclaredPicture::largestIn(unit, length).bytesHeld();
-            EXPECT_TRUE(expected) << round << ": admitted a unit the plain walk refuses";
-            if (expected)
-                EXPECT_EQ(held, *expected) << round;
-        } catch (const H264ParseError& error) {
-            EXPECT_FALSE(expected) << round << ": " << error.what();
-        }
+        expectAsThePlainWalk(unit, length, round);
     }
 }
 
@@ -306,15 +305,7 @@ TEST_P(PairRunTable, DecidesAsAPlainWalkWhereverTheRunEnds)
         // The thread's last set is none of the unit's.
         const std::vector<std::uint8_t> elsewhere = setOf(SetShape());
         H264DeclaredPicture::largestIn(elsewhere, elsewhere.size());
-        const std::optional<std::uint64_t> expected = plainDecision(bytes, length);
-        try {
-            const std::uint64_t held = H264DeclaredPicture::largestIn(bytes, length).bytesHeld();
-            EXPECT_TRUE(expected) << place << ": admitted a unit the plain walk refuses";
-            if (expected)
-                EXPECT_EQ(held, *expected) << place;
-        } catch (const H264ParseError& error) {
-            EXPECT_FALSE(expected) << place << ": " << error.what();
-        }
+        expectAsThePlainWalk(bytes, length, static_cast<long long>(place));
     };
     if (row.end == RunEnd::TheUnitCut) {
         for (std::size_t cut = 0; cut < 200; ++cut)
